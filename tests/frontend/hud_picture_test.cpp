@@ -21,13 +21,18 @@
 
 // Allocations counted while the switch is on (the HUD draws without any). Under the address
 // sanitizer its own allocator stays in place and the count is not taken.
+// GCC names the address sanitizer with a macro, clang as a feature.
 #if defined(__SANITIZE_ADDRESS__)
 #define HUD_UNDER_ASAN 1
-#define HUD_COUNTS_ALLOCATIONS 0
-#else
-#define HUD_UNDER_ASAN 0
-#define HUD_COUNTS_ALLOCATIONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HUD_UNDER_ASAN 1
 #endif
+#endif
+#ifndef HUD_UNDER_ASAN
+#define HUD_UNDER_ASAN 0
+#endif
+#define HUD_COUNTS_ALLOCATIONS (!HUD_UNDER_ASAN)
 namespace {
 std::atomic<bool> g_countAllocations{false};
 std::atomic<size_t> g_allocations{0};

@@ -582,7 +582,8 @@ TEST_F(TransportTest, TheHostsGoodbyeLostOnceStillReachesEveryClientInTime) {
     server.Close();
     EXPECT_LT(MsFrom(closed, Clock::now()), 2000.0);
     const std::pair<Peer*, double> clients[] = {{&near, 2000}, {&mid, 2000}, {&lost, 2000}, {&lostFar, 3000}};
-    for (const auto& [p, boundMs] : clients) {
+    for (const auto& [peer, boundMs] : clients) {
+        Peer* p = peer;  // a lambda may not capture a structured binding with every compiler
         ASSERT_TRUE(WaitFor([&] { return p->log.Read([&] { return p->log.terminated; }) == 1; }, 10000));
         EXPECT_LT(MsFrom(closed, p->log.Read([&] { return p->log.terminatedAt; })), boundMs);
         ASSERT_EQ(p->log.Count(), 1u);
