@@ -15,7 +15,8 @@
 #include "world/dynamic_mesh.h"
 #include "world/scenario.h"
 
-namespace efftest {
+// Names of its own, apart from the sources built with it in one unit.
+namespace efftest::ambienttest {
 namespace {
 
 class AmbientEffectsTest : public EffectDeviceTest {
@@ -191,4 +192,4 @@ TEST_F(AmbientEffectsTest, TearingTheSceneDownWithALiveBubbleAndItsSparksFreesEa
 }
 
 }  // namespace
-}  // namespace efftest
+}  // namespace efftest::ambienttest

@@ -15,6 +15,8 @@
 #include "scene/glow.h"
 #include "scene/glow_picture_fixture.h"
 
+// Names of its own, apart from the sources built with it in one unit.
+namespace effectpicturetest {
 namespace {
 
 using fxtest::FxPictureTest;
@@ -172,3 +174,4 @@ TEST_F(EffectPictureTest, RainDrawsItsDropsAsLines) {
 }
 
 }  // namespace
+}  // namespace effectpicturetest

@@ -14,7 +14,8 @@
 #include "effects/sprite_mover.h"
 #include "scene/scene.h"
 
-namespace efftest {
+// Names of its own, apart from the sources built with it in one unit.
+namespace efftest::pooltest {
 namespace {
 
 constexpr RecipeChild kSprite{.child = RecipeChildKind::Sprite, .life = kDuration};
@@ -178,4 +179,4 @@ TEST(EffectTypeTable, TypesWithoutARowAreEmptyAndEndlessAndEveryRecipeFitsItsPla
 }
 
 }  // namespace
-}  // namespace efftest
+}  // namespace efftest::pooltest

@@ -17,7 +17,8 @@
 #include "datakit/pack_writer.h"
 #include "support/temp_dir.h"
 
-namespace efftest {
+// Names of its own, apart from the sources built with it in one unit.
+namespace efftest::setuptest {
 namespace {
 
 constexpr RecipeChild kEmitter{.child = RecipeChildKind::Emitter, .life = {500}, .sizes = {{1}}, .rate = 10};
@@ -187,4 +188,4 @@ TEST_F(EffectSetupTest, ATextureUsedTwiceLoadsOnce) {
 }
 
 }  // namespace
-}  // namespace efftest
+}  // namespace efftest::setuptest

@@ -7,6 +7,9 @@
 #include "scene/animation.h"
 #include "datakit/y3d_builder.h"
 
+// Names of its own, apart from the sources built with it in one unit.
+namespace animationtest {
+
 using namespace datakit;
 
 namespace {
@@ -142,3 +145,5 @@ TEST(AnimationRead, MalformedFilesLeaveAnEmptyAnimation) {
         EXPECT_EQ(a.nodeTrackCount, 0);
     }
 }
+
+}  // namespace animationtest

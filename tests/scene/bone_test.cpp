@@ -13,6 +13,9 @@
 #include "datakit/buffer_block_writer.h"
 #include "datakit/y3d_builder.h"
 
+// Names of its own, apart from the sources built with it in one unit.
+namespace bonetest {
+
 using namespace datakit;
 
 namespace {
@@ -298,3 +301,5 @@ TEST_F(BoneTest, AtMost255Bones) {
         root.reset();
     }
 }
+
+}  // namespace bonetest

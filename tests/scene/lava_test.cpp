@@ -6,6 +6,8 @@
 #include "scene_element_records.h"
 #include "world/scenario.h"
 
+// Names of its own, apart from the sources built with it in one unit.
+namespace lavatest {
 namespace {
 
 using namespace fxtest;
@@ -83,3 +85,4 @@ TEST_F(LavaTest, AfterTwentySecondsOfMatchTimeTheLayersHaveScrolled) {
 }
 
 }  // namespace
+}  // namespace lavatest

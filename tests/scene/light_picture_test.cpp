@@ -7,6 +7,8 @@
 #include "scene/light_slots.h"
 #include "scene/scene.h"
 
+// Names of its own, apart from the sources built with it in one unit.
+namespace lightpicturetest {
 namespace {
 
 struct LitVertex {
@@ -75,3 +77,4 @@ TEST_F(LightPictureTest, SunAndPointLightLightTheQuad) {
 }
 
 }  // namespace
+}  // namespace lightpicturetest

@@ -11,6 +11,9 @@
 #include "scene/light_slots.h"
 #include "scene/scene.h"
 
+// Names of its own, apart from the sources built with it in one unit.
+namespace lightslotstest {
+
 using namespace gfx;
 
 namespace {
@@ -267,3 +270,4 @@ TEST_F(LightTest, TailsAreReadFieldByField) {
 }
 
 }  // namespace
+}  // namespace lightslotstest

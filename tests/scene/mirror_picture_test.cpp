@@ -3,6 +3,8 @@
 #include "scene/mirror.h"
 #include "scene/object_list.h"
 
+// Names of its own, apart from the sources built with it in one unit.
+namespace mirrorpicturetest {
 namespace {
 
 using namespace fxtest;
@@ -44,3 +46,4 @@ TEST_F(MirrorPictureTest, MirrorShowsTheQuadInFrontOfIt) {
 }
 
 }  // namespace
+}  // namespace mirrorpicturetest

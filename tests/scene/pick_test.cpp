@@ -8,6 +8,8 @@
 #include "shell/mouse.h"
 #include "world/path_map.h"
 
+// Names of its own, apart from the sources built with it in one unit.
+namespace picktest {
 namespace {
 
 class MousePickTest : public ::testing::Test {
@@ -44,3 +46,4 @@ TEST_F(MousePickTest, NothingToPickAgainst) {
 }
 
 }  // namespace
+}  // namespace picktest

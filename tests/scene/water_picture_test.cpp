@@ -5,6 +5,8 @@
 #include "scene/water.h"
 #include "world/scenario.h"
 
+// Names of its own, apart from the sources built with it in one unit.
+namespace waterpicturetest {
 namespace {
 
 using namespace fxtest;
@@ -50,3 +52,4 @@ TEST_F(WaterPictureTest, QualityTwoReflectsAQuadAboveTheWater) {
 }
 
 }  // namespace
+}  // namespace waterpicturetest

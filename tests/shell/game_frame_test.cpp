@@ -18,6 +18,8 @@
 #include "core/settings.h"
 #include "world/map_editor.h"
 
+// Names of its own, apart from the sources built with it in one unit.
+namespace gameframetest {
 namespace {
 
 using Trace = std::vector<std::string>;
@@ -230,3 +232,4 @@ TEST_F(GameFrameTest, PausedMatchStillMovesTheCameraAndClearsEdges) {
 }
 
 }  // namespace
+}  // namespace gameframetest

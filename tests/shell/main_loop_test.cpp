@@ -15,6 +15,8 @@
 #include "shell/mouse.h"
 #include "core/settings.h"
 
+// Names of its own, apart from the sources built with it in one unit.
+namespace mainlooptest {
 namespace {
 
 std::vector<std::string> g_trace;
@@ -274,3 +276,4 @@ TEST_F(ShellTest, ButtonEdgesAndResetRelease) {
 }
 
 }  // namespace
+}  // namespace mainlooptest

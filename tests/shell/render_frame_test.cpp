@@ -14,6 +14,9 @@
 #include "support/path_map_builder.h"
 #include "world/scenario.h"
 
+// Names of its own, apart from the sources built with it in one unit.
+namespace renderframetest {
+
 using namespace gfx;
 
 namespace {
@@ -162,3 +165,4 @@ TEST_F(RenderFrameTest, FrameRateWaitsForMoreThanHalfASecond) {
 }
 
 }  // namespace
+}  // namespace renderframetest

@@ -11,6 +11,9 @@
 #include "scene/camera_animators.h"
 #include "shell/screen_effects.h"
 
+// Names of its own, apart from the sources built with it in one unit.
+namespace screeneffectstest {
+
 using namespace lctest;
 
 namespace {
@@ -110,3 +113,4 @@ TEST_F(ScreenEffectsTest, ACurtainTheListAlreadyDeletedIsForgottenWithoutBeingTo
 }
 
 }  // namespace
+}  // namespace screeneffectstest

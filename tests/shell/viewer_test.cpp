@@ -16,6 +16,9 @@
 #include "shell/viewer.h"
 #include "viewer_fake.h"
 
+// Names of its own, apart from the sources built with it in one unit.
+namespace viewerkeycuetest {
+
 using viewertest::Fake;
 
 namespace {
@@ -274,3 +277,4 @@ TEST_F(ViewerCuesTest, CueTableIsWellFormed) {
 }
 
 }  // namespace
+}  // namespace viewerkeycuetest
