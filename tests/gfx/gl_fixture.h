@@ -139,7 +139,7 @@ protected:
     void FullScreenQuad(uint32_t color) { DrawRect(0, 0, float(width()), float(height()), color); }
 
     // Draws `texture` over the whole of `target` (cleared black first), then unbinds it.
-    void ShowTexture(Surface* target, Surface* depth, Texture* texture) {
+    void ShowTexture(Surface* target, Surface* depth, gfx::Texture* texture) {
         ASSERT_EQ(device->SetRenderTarget(target, depth), D3D_OK);
         device->SetTexture(0, texture);
         device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
@@ -194,7 +194,7 @@ protected:
     }
 
     // Writes rows of raw bytes (tightly packed, top row first) into a level.
-    static bool FillLevel(Texture* t, uint32_t level, const void* bytes, uint32_t rowBytes, uint32_t rows) {
+    static bool FillLevel(gfx::Texture* t, uint32_t level, const void* bytes, uint32_t rowBytes, uint32_t rows) {
         LockedRect lr{};
         if (t->LockRect(level, &lr, nullptr, 0) != D3D_OK) return false;
         for (uint32_t y = 0; y < rows; ++y)
@@ -204,8 +204,8 @@ protected:
     }
 
     // An A8R8G8B8 texture from ARGB values, top row first.
-    Texture* TextureFromColors(uint32_t w, uint32_t h, const std::vector<uint32_t>& argb, uint32_t levels = 1) {
-        Texture* t = nullptr;
+    gfx::Texture* TextureFromColors(uint32_t w, uint32_t h, const std::vector<uint32_t>& argb, uint32_t levels = 1) {
+        gfx::Texture* t = nullptr;
         if (device->CreateTexture(w, h, levels, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t) != D3D_OK) return nullptr;
         std::vector<uint8_t> bytes(argb.size() * 4);
         for (size_t i = 0; i < argb.size(); ++i)
