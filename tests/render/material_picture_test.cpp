@@ -1,6 +1,14 @@
 // A two-pass material drawn on the OpenGL device and read back.
 #include <memory>
 
+#include "platform/gfx/device.h"
+
+// The GL fixture names the device's texture type unqualified; in a unit with this file's
+// neighbours the texture manager's own may already be declared.
+namespace gfxtest {
+using gfx::Texture;
+}  // namespace gfxtest
+
 #include "gfx/gl_fixture.h"
 #include "render/adapter_table.h"
 #include "render/material.h"
@@ -12,7 +20,7 @@
 #include "datakit/pack_writer.h"
 #include "support/temp_dir.h"
 
-namespace {
+namespace materialpicturetest {
 
 using gfxtest::ColorNear;
 
@@ -101,4 +109,4 @@ TEST_F(MaterialPictureTest, VertexColourAloneIsDrawnModulatedByItself) {
     EXPECT_TRUE(ColorNear(Pixel(16, 16), 0xFF40FF10, 4));
 }
 
-}  // namespace
+}  // namespace materialpicturetest
