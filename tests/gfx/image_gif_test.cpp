@@ -5,10 +5,10 @@
 #include "datakit/image_builders.h"
 #include "platform/gfx/image.h"
 
+namespace giftest {
+
 using gfx::Image;
 using imgtest::Bytes;
-
-namespace {
 
 constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
 
@@ -110,4 +110,4 @@ TEST(GifDecode, TruncatedOrCorruptFilesAreRefused) {
     for (const auto& c : cases) EXPECT_FALSE(gfx::DecodeGif(c.file.data(), c.file.size(), &img)) << c.what;
 }
 
-}  // namespace
+}  // namespace giftest

@@ -4,10 +4,10 @@
 #include "datakit/image_writer.h"
 #include "platform/gfx/image.h"
 
+namespace tgatest {
+
 using gfx::Image;
 using imgtest::Bytes;
-
-namespace {
 
 constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
 
@@ -134,4 +134,4 @@ TEST(TgaDecode, TruncatedOrBadFilesAreRefused) {
     EXPECT_FALSE(gfx::DecodeTga(huge.data(), huge.size(), &img));
 }
 
-}  // namespace
+}  // namespace tgatest

@@ -3,12 +3,12 @@
 // that must change nothing.
 #include "recording_fixture.h"
 
+namespace recordingblockstest {
+
 using namespace gfx;
 using rectest::RecordingTest;
 using rectest::SameMatrix;
 using rectest::Translation;
-
-namespace {
 
 using RecordingBlockTest = RecordingTest;
 
@@ -123,4 +123,4 @@ TEST_F(RecordingBlockTest, RefusedSetsChangeNothing) {
     other->Release();
 }
 
-}  // namespace
+}  // namespace recordingblockstest

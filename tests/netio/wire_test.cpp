@@ -3,7 +3,7 @@
 
 #include "platform/netio/wire.h"
 
-namespace {
+namespace wiretest {
 
 using namespace netio;
 
@@ -184,4 +184,6 @@ TEST(WireTest, AnAcceptIsReadOnlyWithAPlayerIdOtherThanTheHosts) {
     EXPECT_EQ(id, 1u);
 }
 
-}  // namespace
+}  // namespace wiretest
+
+#undef APP

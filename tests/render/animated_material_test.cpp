@@ -7,7 +7,7 @@
 #include "scene/scene.h"
 
 namespace rendertest {
-namespace {
+namespace animatedmaterialtest {
 
 namespace g = gfx;
 
@@ -107,5 +107,5 @@ TEST_F(AnimatedMaterialTest, AnAnimatedMaterialOnTheListIsDeletedOnceFinishedAnd
     EXPECT_EQ(list.count, 0u);
 }
 
-}  // namespace
+}  // namespace animatedmaterialtest
 }  // namespace rendertest

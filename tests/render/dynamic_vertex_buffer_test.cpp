@@ -7,9 +7,9 @@
 #include "render/video.h"
 #include "scene/scene.h"
 
-using namespace gfx;
+namespace dynamicvertexbuffertest {
 
-namespace {
+using namespace gfx;
 
 constexpr uint32_t kFvf = 0x142;   // position, diffuse, one texture set: 24 bytes
 
@@ -120,4 +120,4 @@ TEST_F(DynamicVertexBufferTest, FailedFlushDropsTheRun) {
     EXPECT_EQ(rec->Draws()[0].primitiveCount, 5u);
 }
 
-}  // namespace
+}  // namespace dynamicvertexbuffertest

@@ -8,7 +8,7 @@
 #include "datakit/buffer_block_writer.h"
 #include "vertex_buffer_fixture.h"
 
-namespace {
+namespace indexbuffertabletest {
 
 using namespace gfx;
 using datakit::BuildIndexBufferBlock;
@@ -64,4 +64,4 @@ TEST_F(IndexBufferTableTest, MalformedBlocksAreRejectedAndLeaveTheTableAsItWas) 
     }
 }
 
-}  // namespace
+}  // namespace indexbuffertabletest

@@ -6,7 +6,7 @@
 #include "scene/scene.h"
 
 namespace rendertest {
-namespace {
+namespace materialapplytest {
 
 using gfx::RecordingDevice;
 namespace g = gfx;
@@ -92,5 +92,5 @@ TEST_F(MaterialApplyTest, MoreStagesThanTheVideoCacheHoldsStopAtItsEnd) {
     EXPECT_EQ(Stage(VIDEO_STAGES - 1, g::D3DTSS_COLOROP), uint32_t(g::D3DTOP_DISABLE));
 }
 
-}  // namespace
+}  // namespace materialapplytest
 }  // namespace rendertest

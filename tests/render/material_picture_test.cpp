@@ -1,6 +1,8 @@
 // A two-pass material drawn on the OpenGL device and read back.
 #include <memory>
 
+#include "platform/gfx/device.h"
+
 #include "gfx/gl_fixture.h"
 #include "render/adapter_table.h"
 #include "render/material.h"
@@ -12,7 +14,7 @@
 #include "datakit/pack_writer.h"
 #include "support/temp_dir.h"
 
-namespace {
+namespace materialpicturetest {
 
 using gfxtest::ColorNear;
 
@@ -101,4 +103,4 @@ TEST_F(MaterialPictureTest, VertexColourAloneIsDrawnModulatedByItself) {
     EXPECT_TRUE(ColorNear(Pixel(16, 16), 0xFF40FF10, 4));
 }
 
-}  // namespace
+}  // namespace materialpicturetest

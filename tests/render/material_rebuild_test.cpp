@@ -3,7 +3,7 @@
 #include "scene/scene.h"
 
 namespace rendertest {
-namespace {
+namespace materialrebuildtest {
 
 using gfx::D3DTA_TEXTURE;
 using gfx::D3DTA_DIFFUSE;
@@ -148,5 +148,5 @@ TEST_F(MaterialRebuildTest, ALayerCountBeyondTheArrayIsCut) {
     EXPECT_EQ(m.passCount, 1u);
 }
 
-}  // namespace
+}  // namespace materialrebuildtest
 }  // namespace rendertest

@@ -24,9 +24,9 @@
 #include "scene/scene.h"
 #include "vertex_buffer_fixture.h"
 
-using namespace gfx;
+namespace renderqueuetest {
 
-namespace {
+using namespace gfx;
 
 // Records each Render into a shared log, with the device states it was drawn with.
 struct Drawn {
@@ -393,4 +393,4 @@ TEST_F(RenderQueueTest, AFacePastItsMeshDrawsNothingAndTheRestStillDraw) {
     EXPECT_EQ(g_PolygonsDrawn, 4u);
 }
 
-}  // namespace
+}  // namespace renderqueuetest

@@ -11,7 +11,7 @@
 #include "render/video.h"
 #include "texture_fixture.h"
 
-namespace {
+namespace texturemanagertest {
 
 using namespace gfx;
 using datakit::SolidPicture;
@@ -215,4 +215,4 @@ TEST_F(TextureManagerTest, ASkinPictureIsUsedUpAndBuildsWhatItsImageBuilds) {
     EXPECT_FALSE(fromPicture.CreateFromImage(&empty, false, true));
 }
 
-}  // namespace
+}  // namespace texturemanagertest

@@ -7,7 +7,7 @@
 #include "datakit/buffer_block_writer.h"
 #include "vertex_buffer_fixture.h"
 
-namespace {
+namespace vertexbuffertabletest {
 
 using namespace gfx;
 using datakit::BuildVertexBufferBlock;
@@ -162,4 +162,4 @@ TEST_F(VertexBufferTableTest, MalformedBlocksAreRejectedAndLeaveTheTableAsItWas)
     }
 }
 
-}  // namespace
+}  // namespace vertexbuffertabletest

@@ -9,9 +9,9 @@
 #include "render/video.h"
 #include "core/settings.h"
 
-using namespace gfx;
+namespace videotest {
 
-namespace {
+using namespace gfx;
 
 // An adapter with a chosen mode list whose devices are recording devices.
 class FakeDirect3D : public Direct3D {
@@ -240,4 +240,4 @@ TEST_F(VideoTest, PictureClearAndPresentOnOpenGL) {
     EXPECT_TRUE(video.Present());
 }
 
-}  // namespace
+}  // namespace videotest
