@@ -9,6 +9,9 @@
 #include "audio_test_util.h"
 #include "platform/audio/sound.h"
 
+// Named apart from the program's other sources, which may share its unit.
+namespace soundbuffertest {
+
 using namespace audiotest;
 using audio::SoundBuffer;
 using audio::SoundSystem;
@@ -94,3 +97,5 @@ TEST_F(SoundBufferTest, EightBitSilenceIsSilent) {
     EXPECT_NEAR(r.RmsL(), 0.5, 0.01);
     EXPECT_NEAR(r.RmsR(), 0.5, 0.01);
 }
+
+}  // namespace soundbuffertest

@@ -11,6 +11,9 @@
 #include "scene/scene.h"
 #include "shell/music.h"
 
+// Named apart from the program's other sources, which may share its unit.
+namespace soundfxtest {
+
 using namespace audiotest;
 
 namespace {
@@ -219,3 +222,5 @@ TEST(SoundStartupDeathTest, WithoutASoundCardEverythingStartsAndPlaysSilently) {
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+}  // namespace soundfxtest

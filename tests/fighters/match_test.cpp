@@ -15,6 +15,8 @@
 #include "support/fighter_kit.h"
 #include "world/scenario.h"
 
+// Named apart from the program's other sources, which may share its unit.
+namespace matchobjecttest {
 namespace {
 
 using testsupport::Recorder;
@@ -444,3 +446,4 @@ TEST_F(MatchTest, TheStartGivesComputerFightersTheirRolesByKind) {
 }
 
 }  // namespace
+}  // namespace matchobjecttest

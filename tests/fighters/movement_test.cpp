@@ -16,6 +16,8 @@
 #include "world/path_search.h"
 #include "world/scenario.h"
 
+// Named apart from the program's other sources, which may share its unit.
+namespace movementtest {
 namespace {
 
 using testsupport::PathMapBuilder;
@@ -355,3 +357,4 @@ TEST_F(MovementTest, FollowingAnotherFighterAimsAtAPointLeadingItTowardThisOne) 
 }
 
 }  // namespace
+}  // namespace movementtest

@@ -33,24 +33,31 @@
 #define HUD_UNDER_ASAN 0
 #endif
 #define HUD_COUNTS_ALLOCATIONS (!HUD_UNDER_ASAN)
+// Named apart from the program's other sources, which may share its unit.
+namespace hudpicturetest {
 namespace {
 std::atomic<bool> g_countAllocations{false};
 std::atomic<size_t> g_allocations{0};
 }  // namespace
+}  // namespace hudpicturetest
 
 #if HUD_COUNTS_ALLOCATIONS
 // The replacement pair below allocates with malloc and frees with free throughout.
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 void* operator new(size_t size) {
-    if (g_countAllocations) ++g_allocations;
+    if (hudpicturetest::g_countAllocations) ++hudpicturetest::g_allocations;
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
+// The sources after this one in its unit keep the warning.
+#pragma GCC diagnostic pop
 #endif
 
+namespace hudpicturetest {
 namespace {
 
 using hudtest::Shell;
@@ -234,3 +241,7 @@ TEST_F(HudPictureTest, ABusyFrameAllocatesNothing) {
 }
 
 }  // namespace
+}  // namespace hudpicturetest
+
+#undef HUD_COUNTS_ALLOCATIONS
+#undef HUD_UNDER_ASAN

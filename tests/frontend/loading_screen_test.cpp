@@ -7,6 +7,8 @@
 #include "support/frontend_data.h"
 #include "support/temp_dir.h"
 
+// Named apart from the program's other sources, which may share its unit.
+namespace loadingscreentest {
 namespace {
 
 // An 800 x 600 recording device behind the video object and the loading pictures on disk.
@@ -91,3 +93,4 @@ TEST_F(LoadingScreenTest, MissingPicturesAreSkippedAndAReleaseOfNothingOnlyReset
 }
 
 }  // namespace
+}  // namespace loadingscreentest

@@ -18,6 +18,8 @@
 #include "support/frontend_data.h"
 #include "support/temp_dir.h"
 
+// Named apart from the program's other sources, which may share its unit.
+namespace menupicturetest {
 namespace {
 
 using gfxtest::ColorNear;
@@ -206,3 +208,4 @@ TEST_F(MenuPictureTest, ScreensShowTheirPanelsAndArrowsWhereTheLayoutPutsThem) {
 }
 
 }  // namespace
+}  // namespace menupicturetest

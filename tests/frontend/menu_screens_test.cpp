@@ -26,6 +26,8 @@
 
 using menutest::MenuTest;
 
+// Named apart from the program's other sources, which may share its unit.
+namespace menuscreenstest {
 namespace {
 
 int LabelsInUse(const MenuScreens& s) {
@@ -845,3 +847,4 @@ TEST_F(MenuScreensTest, TheCandidateSkipsTeamMembersBothWaysAndIsClearedWhenNone
 }
 
 }  // namespace
+}  // namespace menuscreenstest

@@ -7,6 +7,8 @@
 #include "fighters/match.h"
 #include "frontend/screen_picture_fixture.h"
 
+// Named apart from the program's other sources, which may share its unit.
+namespace pagebackgroundtest {
 namespace {
 
 using namespace screenpic;
@@ -62,3 +64,4 @@ TEST_F(PageBackgroundPictureTest, TeamReadyCoversTheWholeScreen) {
 }
 
 }  // namespace
+}  // namespace pagebackgroundtest

@@ -10,6 +10,8 @@
 
 #include "frontend/screen_picture_fixture.h"
 
+// Named apart from the program's other sources, which may share its unit.
+namespace panelpicturetest {
 namespace {
 
 using namespace screenpic;
@@ -396,3 +398,4 @@ TEST_F(SettingsPanelPictureTest, TheRandomLevelSwitchesReadOnOrOffNotTheirRowCap
 }
 
 }  // namespace
+}  // namespace panelpicturetest

@@ -21,6 +21,8 @@
 #include "scene/sub_mesh.h"
 #include "shell/mouse.h"
 
+// Named apart from the program's other sources, which may share its unit.
+namespace screenlayouttest {
 namespace {
 
 using namespace screenpic;
@@ -647,3 +649,4 @@ TEST_F(ScreenPictureFixture, TheCampaignTeamMarksOnlyItsEmptyCardsEmpty) {
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenLayoutPictureTest, ::testing::ValuesIn(kScreens), ScreenName);
 
 }  // namespace
+}  // namespace screenlayouttest

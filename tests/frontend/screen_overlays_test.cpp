@@ -14,6 +14,8 @@
 #include "screen_2d_fixture.h"
 #include "shell/mouse.h"
 
+// Named apart from the program's other sources, which may share its unit.
+namespace screenoverlaystest {
 namespace {
 
 using namespace gfx;
@@ -382,3 +384,4 @@ TEST_F(FlashTest, SpawnedFlashesGoToTheScenesListAndLeaveItWhenOver) {
 }
 
 }  // namespace
+}  // namespace screenoverlaystest

@@ -12,6 +12,8 @@
 #include "platform/os/os.h"
 #include "scene/glow_picture_fixture.h"
 
+// Named apart from the program's other sources, which may share its unit.
+namespace screenpicturestest {
 namespace {
 
 using gfxtest::ColorNear;
@@ -157,3 +159,4 @@ TEST_F(ButtonPictureTest, AnEditorButtonShowsItsEdgesFaceAndCaption) {
 }
 
 }  // namespace
+}  // namespace screenpicturestest

@@ -13,6 +13,8 @@
 #include "scene/scene_element_records.h"
 #include "shell/mouse.h"
 
+// Named apart from the program's other sources, which may share its unit.
+namespace text3dtest {
 namespace {
 
 constexpr const char* kFace = "DejaVu Sans";
@@ -286,3 +288,4 @@ TEST_F(Text3DTest, ADirectionThatNeverLeavesTheViewStillEnds) {
 }
 
 }  // namespace
+}  // namespace text3dtest

@@ -11,6 +11,8 @@
 #include "screen_2d_fixture.h"
 #include "shell/mouse.h"
 
+// Named apart from the program's other sources, which may share its unit.
+namespace textlabeltest {
 namespace {
 
 using namespace gfx;
@@ -263,3 +265,4 @@ TEST_F(TextLabelTest, FontModeMeasuresNothingForParagraphsAndUnknownModesFail) {
 }
 
 }  // namespace
+}  // namespace textlabeltest

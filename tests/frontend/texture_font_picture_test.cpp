@@ -12,6 +12,8 @@
 #include "render/video.h"
 #include "test_font.h"
 
+// Named apart from the program's other sources, which may share its unit.
+namespace texturefontpicturetest {
 namespace {
 
 using namespace gfx;
@@ -135,3 +137,4 @@ TEST_F(TextureFontPictureTest, AnAccentedLetterIsOneGlyphWithItsAccentAboveTheLe
 }
 
 }  // namespace
+}  // namespace texturefontpicturetest

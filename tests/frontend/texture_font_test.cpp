@@ -19,6 +19,8 @@
 #include "support/temp_dir.h"
 #include "test_font.h"
 
+// Named apart from the program's other sources, which may share its unit.
+namespace texturefonttest {
 namespace {
 
 using namespace gfx;
@@ -150,7 +152,7 @@ TEST_F(TextureFontTest, RestoreRecordsTheBlocksAnewAndReleaseFreesEverything) {
 
 TEST_F(TextureFontTest, DrawingUsesTheFontStatesAndRestoresTheDevice) {
     CreateTestFont();
-    Texture* other = nullptr;
+    gfx::Texture* other = nullptr;
     ASSERT_EQ(rec->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &other), D3D_OK);
     rec->SetTexture(0, other);
     rec->SetRenderState(D3DRS_ZENABLE, 1);
@@ -272,3 +274,4 @@ TEST_F(TextureFontTest, ScaleAndColourNumbersOutsideTheTablesAreHeldToTheirEnds)
 }
 
 }  // namespace
+}  // namespace texturefonttest

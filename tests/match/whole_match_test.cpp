@@ -19,6 +19,8 @@
 #include "support/temp_dir.h"
 #include "world/scenario.h"
 
+// Named apart from the program's other sources, which may share its unit.
+namespace wholematchtest {
 namespace {
 
 using namespace testsupport;
@@ -167,3 +169,4 @@ TEST(MatchEndTest, TheTestKeysEndTheMatchThenItFadesAndQuits) {
 }
 
 }  // namespace
+}  // namespace wholematchtest
