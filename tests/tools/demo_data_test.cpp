@@ -2,6 +2,10 @@
 // packs, texts, scenarios, element files and fighters without a fault.
 #include <gtest/gtest.h>
 
+// Read before the texture manager's header: the GL fixture means the device's `Texture`, which the
+// manager's own class would make ambiguous where this file shares a unit with the picture tests.
+#include "gfx/gl_fixture.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -47,6 +51,8 @@
 #include "world/item.h"
 #include "world/map_editor.h"
 #include "world/scenario.h"
+
+namespace demodatatest {
 
 namespace fs = std::filesystem;
 
@@ -534,3 +540,4 @@ TEST_F(DemoDataLoadTest, AnimationsMoveThePartsTheirActionsNeed) {
 }
 
 }  // namespace
+}  // namespace demodatatest
