@@ -2,7 +2,12 @@
 // page, the checkpoint path and cursor cell on the recording device, and a drawn palette bar.
 #include <bit>
 
-// The picture fixture first: its device names must not meet the game's texture class.
+// The picture fixture's `Texture` is the device's. Named in the fixture's namespace before it is read,
+// it stays the device's where a source before this one in a unit has read the game's texture class.
+#include "platform/gfx/device.h"
+namespace gfxtest {
+using gfx::Texture;
+}  // namespace gfxtest
 #include "scene/glow_picture_fixture.h"
 
 #include "editor_fixture.h"
@@ -13,6 +18,7 @@
 #include "render/debug_draw.h"
 
 namespace elementtest {
+namespace editorpanelstest {
 namespace {
 
 using gfxtest::ColorNear;
@@ -221,4 +227,5 @@ TEST_F(PanelPictureTest, TheBarIsGreyWithItsMarkedSlotInTeal) {
 }
 
 }  // namespace
+}  // namespace editorpanelstest
 }  // namespace elementtest
