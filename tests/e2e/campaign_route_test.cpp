@@ -24,6 +24,7 @@
 #include "frontend/player_saves.h"
 #include "frontend/text_label.h"
 
+namespace campaignroutetest {
 namespace {
 
 using testsupport::FramePixels;
@@ -544,3 +545,4 @@ TEST_F(ScriptedRunTest, PointsGivenOnTheOnePlayerSummaryStayThroughBothShops) {
 }
 
 }  // namespace
+}  // namespace campaignroutetest

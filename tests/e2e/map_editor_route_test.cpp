@@ -19,6 +19,7 @@
 #include "world/element_map.h"
 #include "world/map_editor.h"
 
+namespace mapeditorroutetest {
 namespace {
 
 using testsupport::ScriptedProgram;
@@ -123,3 +124,4 @@ TEST_F(ScriptedRunTest, TheEditorPlacesSavesAndReloadsAStartOfEachSideOnTheDemoD
 }
 
 }  // namespace
+}  // namespace mapeditorroutetest

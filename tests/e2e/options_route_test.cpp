@@ -8,6 +8,7 @@
 #include "frontend/menu_screens.h"
 #include "frontend/settings_files.h"
 
+namespace optionsroutetest {
 namespace {
 
 using e2e::ScriptedRunTest;
@@ -91,3 +92,4 @@ TEST_F(ScriptedRunTest, OptionsEditedByPointerAndKeysAreKeptOnYes) {
 }
 
 }  // namespace
+}  // namespace optionsroutetest

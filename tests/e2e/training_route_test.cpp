@@ -14,6 +14,7 @@
 #include "shell/control.h"
 #include "world/scenario.h"
 
+namespace trainingroutetest {
 namespace {
 
 using testsupport::ScriptedProgram;
@@ -101,3 +102,4 @@ TEST_F(ScriptedRunTest, AMatchLeftWithoutAResultGoesBackToTheSetUp) {
 }
 
 }  // namespace
+}  // namespace trainingroutetest

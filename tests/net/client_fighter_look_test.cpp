@@ -18,6 +18,7 @@
 #include "support/temp_dir.h"
 #include "world/element_map.h"
 
+namespace clientfighterlooktest {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -105,3 +106,4 @@ TEST_F(ClientFighterLookTest, AFighterTheHostMakesForAClientsRequestWearsItsSkin
 }
 
 }  // namespace
+}  // namespace clientfighterlooktest

@@ -22,6 +22,7 @@
 #include "support/temp_dir.h"
 #include "world/dynamic_object.h"
 
+namespace dispatchtest {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -841,3 +842,4 @@ TEST_F(AuthorityTest, AKilledFightersActionsAreDroppedUnseenAndItsDeathPasses) {
 }
 
 }  // namespace
+}  // namespace dispatchtest

@@ -12,6 +12,7 @@
 #include "net/session.h"
 #include "world/dynamic_object.h"
 
+namespace gamepackettest {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -292,3 +293,13 @@ TEST_F(GamePacketTest, TheMatchStateReadBackGivesTheMatchWhatTheHostHad) {
 }
 
 }  // namespace
+}  // namespace gamepackettest
+
+// The byte spellings are this file's alone: the sources after it in a unit name their own.
+#undef U32
+#undef F_1
+#undef F_2
+#undef F_M1
+#undef F_HALF
+#undef P
+#undef NONE32

@@ -19,6 +19,7 @@
 #include "world/element_map.h"
 #include "world/world_seams.h"
 
+namespace hostjointest {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -776,3 +777,4 @@ TEST_F(HostJoinTest, AFairClientsCastsEachFireOnceOnTheHostThroughALinkThatDelay
         ResetFighterOwners();
     }
 }
+}  // namespace hostjointest

@@ -18,6 +18,7 @@
 #include "platform/os/os.h"
 #include "support/recording_game_ops.h"
 
+namespace rolestest {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -249,3 +250,4 @@ TEST_F(RolesTest, AJoinThatIsNeverAnsweredTimesOut) {
 }
 
 }  // namespace
+}  // namespace rolestest

@@ -3,6 +3,7 @@
 #include "os_fixture.h"
 
 namespace ostest {
+namespace mousemappingtest {
 namespace {
 
 using namespace os;
@@ -56,4 +57,5 @@ TEST_F(OsTest, MousePositionsOnAScaledPictureAreInThePicturesPixels) {
 }
 
 }  // namespace
+}  // namespace mousemappingtest
 }  // namespace ostest

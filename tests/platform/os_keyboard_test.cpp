@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+namespace oskeyboardtest {
 namespace {
 
 using namespace os;
@@ -271,3 +272,4 @@ TEST(MapVirtualKey, UnknownCodesAndTypesGiveZero) {
 }
 
 }  // namespace
+}  // namespace oskeyboardtest

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <thread>
 
+namespace osmessagestest {
 namespace {
 
 using namespace os;
@@ -299,3 +300,4 @@ TEST_F(OsTest, ClockKeepsCountingAcrossARestartOfTheLayer) {
 }
 
 }  // namespace
+}  // namespace osmessagestest

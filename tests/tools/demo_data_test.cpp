@@ -48,6 +48,8 @@
 #include "world/map_editor.h"
 #include "world/scenario.h"
 
+namespace demodatatest {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -534,3 +536,4 @@ TEST_F(DemoDataLoadTest, AnimationsMoveThePartsTheirActionsNeed) {
 }
 
 }  // namespace
+}  // namespace demodatatest

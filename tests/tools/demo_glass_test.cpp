@@ -11,6 +11,7 @@
 #include "scene/scene_element_records.h"
 #include "world/scenario.h"
 
+namespace demoglasstest {
 namespace {
 
 // The glass texture as the demo data writes it.
@@ -58,3 +59,4 @@ TEST_F(DemoGlassTest, TheWallShowsThroughTheGlassAwning) {
 }
 
 }  // namespace
+}  // namespace demoglasstest

@@ -12,6 +12,7 @@
 #include "world/dynamic_mesh.h"
 #include "world/scenario.h"
 
+namespace demolightingtest {
 namespace {
 
 constexpr uint32_t kClear = 0xFF0000FF;
@@ -58,3 +59,4 @@ TEST_F(DemoLightingTest, ARacePostSeenFromTheShadeIsLitLikeTheWorldAroundIt) {
 }
 
 }  // namespace
+}  // namespace demolightingtest

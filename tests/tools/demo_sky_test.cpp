@@ -11,6 +11,7 @@
 #include "world/element_map.h"
 #include "world/scenario.h"
 
+namespace demoskytest {
 namespace {
 
 // A colour neither the sky nor the arena has.
@@ -63,3 +64,4 @@ TEST_F(DemoSkyTest, TheSkyCoversEveryDirectionWithNoGapAtItsFarWallsOrCorners) {
 }
 
 }  // namespace
+}  // namespace demoskytest

@@ -10,6 +10,7 @@
 #include "support/ball_arena.h"
 #include "world/dynamic_mesh.h"
 
+namespace collidablelisttest {
 namespace {
 
 using testsupport::AddCollidableBox;
@@ -93,3 +94,4 @@ TEST_F(CollidableListTest, GroundProbesRaysAndSweepsFindABoxWhereItWasMoved) {
 }
 
 }  // namespace
+}  // namespace collidablelisttest

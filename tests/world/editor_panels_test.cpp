@@ -2,7 +2,6 @@
 // page, the checkpoint path and cursor cell on the recording device, and a drawn palette bar.
 #include <bit>
 
-// The picture fixture first: its device names must not meet the game's texture class.
 #include "scene/glow_picture_fixture.h"
 
 #include "editor_fixture.h"
@@ -13,6 +12,7 @@
 #include "render/debug_draw.h"
 
 namespace elementtest {
+namespace editorpanelstest {
 namespace {
 
 using gfxtest::ColorNear;
@@ -221,4 +221,5 @@ TEST_F(PanelPictureTest, TheBarIsGreyWithItsMarkedSlotInTeal) {
 }
 
 }  // namespace
+}  // namespace editorpanelstest
 }  // namespace elementtest

@@ -11,6 +11,8 @@
 #include "world/scenario.h"
 
 namespace reference {
+// Named apart: the reference search's helpers share some of these names and may share a unit.
+namespace buildsteps {
 namespace {
 
 struct Fragment {
@@ -369,8 +371,10 @@ void Access() {
 }
 
 }  // namespace
+}  // namespace buildsteps
 
 bool BuildPathMap() {
+    using namespace buildsteps;
     PathMap& m = Map();
     m.Free();
     const CollisionOctree* octree = SceneCollisionOctree();

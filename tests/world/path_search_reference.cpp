@@ -10,6 +10,8 @@
 #include "world/scenario.h"
 
 namespace reference {
+// Named apart: the reference builder's helpers share some of these names and may share a unit.
+namespace searchsteps {
 namespace {
 
 struct Entry {
@@ -122,8 +124,10 @@ private:
 };
 
 }  // namespace
+}  // namespace searchsteps
 
 SearchResult FindPath(const CellRef& start, const CellRef& goal, int32_t capacity) {
+    using namespace searchsteps;
     PathMap& map = g_Scenario.pathMap;
     SearchResult out;
     if (!map.IsValidCell(start) || !map.IsValidCell(goal)) return out;
@@ -151,6 +155,7 @@ SearchResult FindPath(const CellRef& start, const CellRef& goal, int32_t capacit
 }
 
 int32_t StepDistance(const PathMap& map, const CellRef& start, const CellRef& goal) {
+    using namespace searchsteps;
     std::map<std::tuple<int32_t, int32_t, int32_t>, int32_t> seen;
     std::deque<CellRef> open{start};
     seen[{start.x, start.z, start.layer}] = 0;
