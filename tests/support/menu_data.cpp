@@ -2,6 +2,9 @@
 #include "support/frontend_data.h"
 
 #include <cstdio>
+#include <map>
+#include <mutex>
+#include <tuple>
 #include <vector>
 
 #include "frontend/text_table.h"
@@ -57,8 +60,20 @@ uint32_t FrontEndColour(const std::string& name) {
 }
 
 void WriteMenuPicture(const ScopedWorkDir& dir, const std::string& name, uint32_t width, uint32_t height) {
+    // A picture's bytes follow from its name and size alone, and every front-end fixture writes some
+    // two hundred of them: each is encoded once a process, which under the sanitizers was a third of
+    // the front end's test time.
+    static std::mutex guard;
+    static std::map<std::tuple<std::string, uint32_t, uint32_t>, std::string> encoded;
     const std::string folder = name.rfind("Menu", 0) == 0 ? "Texturas/Interfaz/Pantallas/" : "Texturas/Interfaz/Menu/";
-    dir.Write(folder + name + ".tga", Bytes(TgaFile(SolidPicture(width, height, FrontEndColour(name)))));
+    const std::string* bytes;
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        auto [at, added] = encoded.try_emplace({name, width, height});
+        if (added) at->second = Bytes(TgaFile(SolidPicture(width, height, FrontEndColour(name))));
+        bytes = &at->second;
+    }
+    dir.Write(folder + name + ".tga", *bytes);
 }
 
 void WriteFrontEndData(const ScopedWorkDir& dir, const FrontEndData& data) {
