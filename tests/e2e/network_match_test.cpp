@@ -30,6 +30,9 @@
 #include "datakit/save_images.h"
 #include "support/screen_picture.h"
 
+// Named apart from the program's other sources, which may share its unit.
+namespace networkmatchtest {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -578,3 +581,7 @@ TEST(NetworkMatchTest, AClientThatLeavesDuringTheMatchLeavesNoRowBehind) {
 }
 
 }  // namespace
+
+}  // namespace networkmatchtest
+
+#undef NETWORK_PORT_OR_SKIP

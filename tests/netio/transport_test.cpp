@@ -26,6 +26,9 @@
 
 #include "platform/netio/netio.h"
 
+// Named apart from the program's other sources, which may share its unit.
+namespace transporttest {
+
 namespace {
 
 using namespace netio;
@@ -996,3 +999,5 @@ TEST(TransportLanTest, TheLocalNetworkSearchFindsAHost) {
 }
 
 }  // namespace
+
+}  // namespace transporttest

@@ -14,6 +14,9 @@
 #include "datakit/y3d_octree_builder.h"
 #include "vertex_buffer_fixture.h"
 
+// Named apart from the program's other sources, which may share its unit.
+namespace renderbatchestest {
+
 using namespace rendertest;
 
 namespace {
@@ -221,3 +224,5 @@ TEST_F(BatchTest, RenderOctreeRangesPastTheTableAndBadFiles) {
     tree.DrawDebug();   // nothing loaded: draws nothing
     EXPECT_TRUE(dev->CallsOf(gfx::CallKind::DrawPrimitiveUP).empty());
 }
+
+}  // namespace renderbatchestest
