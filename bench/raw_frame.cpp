@@ -42,26 +42,80 @@ void Colour(uint32_t argb, float out[4]) {
     out[2] = float(argb & 0xFF) / 255.0f, out[3] = float(argb >> 24) / 255.0f;
 }
 
-// The two-bone blend of the characters: bone 0 takes the vertex's weight w, bone 1 the rest, so
-// a point goes to p B + w p (A - B); a normal likewise without the translation. Six floats out
-// per vertex: position, normal.
-void SkinTwoBones(const float* __restrict x, const float* __restrict y, const float* __restrict z,
-                  const float* __restrict nx, const float* __restrict ny, const float* __restrict nz,
-                  const float* __restrict weight, size_t count, const Mat4& a, const Mat4& b, float* __restrict out) {
+// The characters' vertex work as the fastest plain code does it on a software rasteriser, where
+// OpenGL's fixed-function lighting runs a general program per vertex: the two-bone blend and the
+// lights in one pass over blocks of vertices, one array per component, every loop the block's
+// full length and free of branches, built for the widest lanes the processor has. The bind pose
+// is padded to whole blocks. Bone 0 takes the vertex's weight w, bone 1 the rest, so a point goes
+// to p B + w p (A - B); a normal likewise without the translation. Out: the position, and the lit
+// colour as bytes (R, G, B, A in memory).
+constexpr size_t kLitBlock = 64;
+
+__attribute__((target_clones("avx512f", "avx2", "default"))) void SkinAndLight(
+    const float* __restrict x, const float* __restrict y, const float* __restrict z, const float* __restrict nx,
+    const float* __restrict ny, const float* __restrict nz, const float* __restrict weight, size_t count,
+    const Mat4& a, const Mat4& b, const LitLight* __restrict lights, int lightCount, const float base[3],
+    float alpha, bool normalize, float* __restrict positions, uint32_t* __restrict colours) {
     float m[4][3], d[4][3];
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 3; ++c) m[r][c] = b.m[r][c], d[r][c] = a.m[r][c] - b.m[r][c];
-    for (size_t i = 0; i < count; ++i) {
-        const float px = x[i], py = y[i], pz = z[i], qx = nx[i], qy = ny[i], qz = nz[i], w = weight[i];
-        float* o = out + 6 * i;
-        for (int c = 0; c < 3; ++c) {
-            const float base = px * m[0][c] + py * m[1][c] + pz * m[2][c] + m[3][c];
-            const float delta = px * d[0][c] + py * d[1][c] + pz * d[2][c] + d[3][c];
-            o[c] = base + w * delta;
-            const float nBase = qx * m[0][c] + qy * m[1][c] + qz * m[2][c];
-            const float nDelta = qx * d[0][c] + qy * d[1][c] + qz * d[2][c];
-            o[3 + c] = nBase + w * nDelta;
+    const uint32_t alphaByte = uint32_t(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5f) << 24;
+    const float r0 = base[0], g0 = base[1], b0 = base[2];
+    alignas(64) float px[kLitBlock], py[kLitBlock], pz[kLitBlock], qx[kLitBlock], qy[kLitBlock], qz[kLitBlock];
+    alignas(64) float cr[kLitBlock], cg[kLitBlock], cb[kLitBlock];
+    alignas(64) uint32_t packed[kLitBlock];
+    for (size_t start = 0; start < count; start += kLitBlock) {
+        const float *bx = x + start, *by = y + start, *bz = z + start, *bw = weight + start;
+        const float *tx = nx + start, *ty = ny + start, *tz = nz + start;
+        for (size_t i = 0; i < kLitBlock; ++i) {
+            const float w = bw[i], sx = bx[i], sy = by[i], sz = bz[i];
+            px[i] = sx * m[0][0] + sy * m[1][0] + sz * m[2][0] + m[3][0] +
+                    w * (sx * d[0][0] + sy * d[1][0] + sz * d[2][0] + d[3][0]);
+            py[i] = sx * m[0][1] + sy * m[1][1] + sz * m[2][1] + m[3][1] +
+                    w * (sx * d[0][1] + sy * d[1][1] + sz * d[2][1] + d[3][1]);
+            pz[i] = sx * m[0][2] + sy * m[1][2] + sz * m[2][2] + m[3][2] +
+                    w * (sx * d[0][2] + sy * d[1][2] + sz * d[2][2] + d[3][2]);
+            const float ux = tx[i], uy = ty[i], uz = tz[i];
+            qx[i] = ux * m[0][0] + uy * m[1][0] + uz * m[2][0] + w * (ux * d[0][0] + uy * d[1][0] + uz * d[2][0]);
+            qy[i] = ux * m[0][1] + uy * m[1][1] + uz * m[2][1] + w * (ux * d[0][1] + uy * d[1][1] + uz * d[2][1]);
+            qz[i] = ux * m[0][2] + uy * m[1][2] + uz * m[2][2] + w * (ux * d[0][2] + uy * d[1][2] + uz * d[2][2]);
+            cr[i] = r0, cg[i] = g0, cb[i] = b0;
         }
+        if (normalize)
+            for (size_t i = 0; i < kLitBlock; ++i) {
+                const float length = std::sqrt(qx[i] * qx[i] + qy[i] * qy[i] + qz[i] * qz[i]);
+                const float inverse = length > 1e-20f ? 1.0f / length : 0.0f;
+                qx[i] *= inverse, qy[i] *= inverse, qz[i] *= inverse;
+            }
+        for (int k = 0; k < lightCount; ++k) {
+            const LitLight& l = lights[k];
+            const float lx = l.x, ly = l.y, lz = l.z, lr = l.r, lg = l.g, lb = l.b;
+            if (!l.point) {
+                for (size_t i = 0; i < kLitBlock; ++i) {
+                    const float f = std::max(qx[i] * lx + qy[i] * ly + qz[i] * lz, 0.0f);
+                    cr[i] += lr * f, cg[i] += lg * f, cb[i] += lb * f;
+                }
+                continue;
+            }
+            const float a0 = l.a0, a1 = l.a1, a2 = l.a2, range = l.range;
+            for (size_t i = 0; i < kLitBlock; ++i) {
+                const float dx = lx - px[i], dy = ly - py[i], dz = lz - pz[i];
+                const float dist = std::sqrt(dx * dx + dy * dy + dz * dz);
+                const float den = a0 + a1 * dist + a2 * dist * dist;
+                const float along = std::max(qx[i] * dx + qy[i] * dy + qz[i] * dz, 0.0f);
+                const bool lit = (dist > 1e-20f) & (den > 1e-20f) & (dist <= range);
+                const float f = lit ? along / (dist * den) : 0.0f;
+                cr[i] += lr * f, cg[i] += lg * f, cb[i] += lb * f;
+            }
+        }
+        for (size_t i = 0; i < kLitBlock; ++i)
+            packed[i] = alphaByte | uint32_t(std::clamp(cr[i], 0.0f, 1.0f) * 255.0f + 0.5f) |
+                        uint32_t(std::clamp(cg[i], 0.0f, 1.0f) * 255.0f + 0.5f) << 8 |
+                        uint32_t(std::clamp(cb[i], 0.0f, 1.0f) * 255.0f + 0.5f) << 16;
+        const size_t n = std::min(kLitBlock, count - start);
+        float* p = positions + 3 * start;
+        for (size_t i = 0; i < n; ++i) p[3 * i] = px[i], p[3 * i + 1] = py[i], p[3 * i + 2] = pz[i];
+        std::memcpy(colours + start, packed, n * 4);
     }
 }
 
@@ -153,6 +207,10 @@ void RawFrame::SetUpCharacters(const GameScene& game) {
         bind_.nx.push_back(v.nx), bind_.ny.push_back(v.ny), bind_.nz.push_back(v.nz);
         bind_.weight.push_back(v.weight);
     }
+    // Whole blocks for the vertex work; the padding is worked on and never written out.
+    const size_t padded = (d.skinVertices.size() + kLitBlock - 1) / kLitBlock * kLitBlock;
+    for (std::vector<float>* v : {&bind_.x, &bind_.y, &bind_.z, &bind_.nx, &bind_.ny, &bind_.nz, &bind_.weight})
+        v->resize(padded);
     std::vector<float> texCoords;
     std::vector<uint16_t> indices;
     for (int c = 0; c < kCharacters; ++c) {
@@ -167,9 +225,41 @@ void RawFrame::SetUpCharacters(const GameScene& game) {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
     glGenBuffers(1, &skinStream_);
     glBindBuffer(GL_ARRAY_BUFFER, skinStream_);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(size_t(kCharacters) * kSkinVertices * 6 * 4), nullptr, GL_STREAM_DRAW);
-    for (ObjectListNode* n = g_Scene.characterModels->head; n; n = n->next)
-        characterLights_.push_back(game.LightsForBox(static_cast<CharacterModel*>(n->object)->box));
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(size_t(kCharacters) * kSkinVertices * 16), nullptr, GL_STREAM_DRAW);
+    // The lights as the game chose them for each character, met with the material in force.
+    gfx::Device* device = g_Video.device;
+    gfx::Material material{};
+    device->GetMaterial(&material);
+    uint32_t ambient = 0, normalize = 0;
+    device->GetRenderState(gfx::D3DRS_AMBIENT, &ambient);
+    device->GetRenderState(gfx::D3DRS_NORMALIZENORMALS, &normalize);
+    float global[4];
+    Colour(ambient, global);
+    litBase_[0] = material.Emissive.r + material.Ambient.r * global[0];
+    litBase_[1] = material.Emissive.g + material.Ambient.g * global[1];
+    litBase_[2] = material.Emissive.b + material.Ambient.b * global[2];
+    litAlpha_ = material.Diffuse.a;
+    normalize_ = normalize != 0;
+    for (ObjectListNode* n = g_Scene.characterModels->head; n; n = n->next) {
+        const LightSet set = game.LightsForBox(static_cast<CharacterModel*>(n->object)->box);
+        std::array<LitLight, 4> lit{};
+        for (int i = 0; i < set.count; ++i) {
+            const gfx::Light& l = set.lights[i];
+            LitLight& out = lit[size_t(i)];
+            out.point = l.Type != gfx::D3DLIGHT_DIRECTIONAL;
+            if (out.point) {
+                out.x = l.Position.x, out.y = l.Position.y, out.z = l.Position.z;
+                out.a0 = l.Attenuation0, out.a1 = l.Attenuation1, out.a2 = l.Attenuation2, out.range = l.Range;
+            } else {
+                const Vec3 towards = Vec3Normalize({-l.Direction.x, -l.Direction.y, -l.Direction.z});
+                out.x = towards.x, out.y = towards.y, out.z = towards.z;
+            }
+            out.r = l.Diffuse.r * material.Diffuse.r, out.g = l.Diffuse.g * material.Diffuse.g;
+            out.b = l.Diffuse.b * material.Diffuse.b;
+        }
+        characterLit_.push_back(lit);
+        characterLitCount_.push_back(set.count);
+    }
     glGenBuffers(1, &volumeStream_);
     // Clockwise on the screen, as the faces the culling keeps.
     const float quad[8] = {-1, 1, 1, 1, -1, -1, 1, -1};
@@ -342,45 +432,46 @@ void RawFrame::DrawPanes() {
 }
 
 void RawFrame::DrawCharacters() {
-    const size_t slot = size_t(kSkinVertices) * 6;
+    const size_t vertices = size_t(kCharacters) * kSkinVertices, colourStart = vertices * 12;
     glBindBuffer(GL_ARRAY_BUFFER, skinStream_);
-    auto* out = static_cast<float*>(glMapBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr(kCharacters * slot * 4),
-                                                     GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
+    auto* out = static_cast<uint8_t*>(glMapBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr(vertices * 16),
+                                                       GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
     if (!out) return;
+    auto* positions = reinterpret_cast<float*>(out);
+    auto* colours = reinterpret_cast<uint32_t*>(out + colourStart);
     uint32_t visible = 0;  // a bit per character
     int c = 0;
     for (ObjectListNode* n = g_Scene.characterModels->head; n && c < kCharacters; n = n->next, ++c) {
         auto* model = static_cast<CharacterModel*>(n->object);
-        if (model->skinMatrices.size() < 2 || !Visible(model->box)) continue;
-        SkinTwoBones(bind_.x.data(), bind_.y.data(), bind_.z.data(), bind_.nx.data(), bind_.ny.data(), bind_.nz.data(),
+        if (model->skinMatrices.size() < 2 || !Visible(model->box) || size_t(c) >= characterLit_.size()) continue;
+        const size_t first = size_t(c) * kSkinVertices;
+        SkinAndLight(bind_.x.data(), bind_.y.data(), bind_.z.data(), bind_.nx.data(), bind_.ny.data(), bind_.nz.data(),
                      bind_.weight.data(), size_t(kSkinVertices), model->skinMatrices[0], model->skinMatrices[1],
-                     out + size_t(c) * slot);
+                     characterLit_[size_t(c)].data(), characterLitCount_[size_t(c)], litBase_, litAlpha_, normalize_,
+                     positions + 3 * first, colours + first);
         visible |= 1u << c;
     }
     glUnmapBuffer(GL_ARRAY_BUFFER);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glEnable(GL_LIGHTING);
     glBindTexture(GL_TEXTURE_2D, textures_[kCharacterTexture]);
     glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 24, At(0));
-    glNormalPointer(GL_FLOAT, 24, At(12));
+    glVertexPointer(3, GL_FLOAT, 0, At(0));
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, At(colourStart));
     glBindBuffer(GL_ARRAY_BUFFER, skinTexCoords_);
     glTexCoordPointer(2, GL_FLOAT, 0, At(0));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, skinIndices_);
     const GLsizei count = GLsizei(FrameSceneData().skinIndices.size());
     for (c = 0; c < kCharacters; ++c) {
         if (!(visible & (1u << c))) continue;
-        UseLights(characterLights_[size_t(c)]);
         const GLuint first = GLuint(c * kSkinVertices);
         glDrawRangeElements(GL_TRIANGLES, first, first + kSkinVertices - 1, count, GL_UNSIGNED_SHORT,
                             At(size_t(c) * size_t(count) * 2));
     }
     glDisableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisable(GL_LIGHTING);
 }
 
 void RawFrame::DrawShadows() {

@@ -20,6 +20,15 @@
 
 namespace benchsupport {
 
+// One of a character's lights as its vertex work reads it: towards the light (a direction, or the
+// point it shines from) and the light's colour times the material's diffuse colour.
+struct LitLight {
+    bool point = false;
+    float x = 0, y = 0, z = 0;
+    float r = 0, g = 0, b = 0;
+    float a0 = 1, a1 = 0, a2 = 0, range = 0;
+};
+
 class RawFrame {
 public:
     // Reads what it needs of the game's scene, which has drawn a frame already.
@@ -50,14 +59,19 @@ private:
     GLuint textures_[kTextures] = {};
     GLuint groupVertices_[kGroups] = {}, groupIndices_[kGroups] = {};
     std::vector<int> worldOrder_;  // the meshes in the order they are drawn
-    std::vector<LightSet> meshLights_, characterLights_;
+    std::vector<LightSet> meshLights_;
     LightSet lights_;     // in force
     bool lightsKnown_ = false;
     // The characters: the bind pose one array per component, texture coordinates and indices
-    // repeated for each character's slot in the streamed buffer, which takes positions and normals.
+    // repeated for each character's slot in the streamed buffer, which takes the positions of all
+    // of them, then their colours; each character's lights, and what every vertex has unlit.
     struct BindPose {
         std::vector<float> x, y, z, nx, ny, nz, weight;
     } bind_;
+    std::vector<std::array<LitLight, 4>> characterLit_;
+    std::vector<int> characterLitCount_;
+    float litBase_[3] = {}, litAlpha_ = 1;
+    bool normalize_ = false;
     GLuint skinStream_ = 0, skinTexCoords_ = 0, skinIndices_ = 0;
     GLuint volumeStream_ = 0, overlayQuad_ = 0;
     size_t volumeCapacity_ = 0;
