@@ -160,7 +160,7 @@ RawFrame::RawFrame(const FrameConfig& config, const GameScene& game)
     const bool mipmapped = game.Mipmapped();
     MakeSolidTextures(textures_, kTextures, TextureColour, mipmapped);
     if (config.world) SetUpWorld(game);
-    if (config.characters) SetUpCharacters(game);
+    if (config.characters) SetUpCharacters(game, material, global, normalize != 0);
     if (config.panes) SetUpPanes(mipmapped);
     darkness_ = float(kShadowDarkness) / 255.0f;
     window_.Restore();
@@ -200,7 +200,8 @@ void RawFrame::SetUpWorld(const GameScene& game) {
         for (int m = t; m < kMeshes; m += kTextures) worldOrder_.push_back(m);
 }
 
-void RawFrame::SetUpCharacters(const GameScene& game) {
+void RawFrame::SetUpCharacters(const GameScene& game, const gfx::Material& material, const float global[3],
+                               bool normalize) {
     const SceneData& d = FrameSceneData();
     for (const SkinVertex& v : d.skinVertices) {
         bind_.x.push_back(v.x), bind_.y.push_back(v.y), bind_.z.push_back(v.z);
@@ -226,20 +227,13 @@ void RawFrame::SetUpCharacters(const GameScene& game) {
     glGenBuffers(1, &skinStream_);
     glBindBuffer(GL_ARRAY_BUFFER, skinStream_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(size_t(kCharacters) * kSkinVertices * 16), nullptr, GL_STREAM_DRAW);
-    // The lights as the game chose them for each character, met with the material in force.
-    gfx::Device* device = g_Video.device;
-    gfx::Material material{};
-    device->GetMaterial(&material);
-    uint32_t ambient = 0, normalize = 0;
-    device->GetRenderState(gfx::D3DRS_AMBIENT, &ambient);
-    device->GetRenderState(gfx::D3DRS_NORMALIZENORMALS, &normalize);
-    float global[4];
-    Colour(ambient, global);
+    // The lights as the game chose them for each character, met with the material in force; what
+    // every vertex has unlit.
     litBase_[0] = material.Emissive.r + material.Ambient.r * global[0];
     litBase_[1] = material.Emissive.g + material.Ambient.g * global[1];
     litBase_[2] = material.Emissive.b + material.Ambient.b * global[2];
     litAlpha_ = material.Diffuse.a;
-    normalize_ = normalize != 0;
+    normalize_ = normalize;
     for (ObjectListNode* n = g_Scene.characterModels->head; n; n = n->next) {
         const LightSet set = game.LightsForBox(static_cast<CharacterModel*>(n->object)->box);
         std::array<LitLight, 4> lit{};
@@ -257,8 +251,7 @@ void RawFrame::SetUpCharacters(const GameScene& game) {
             out.r = l.Diffuse.r * material.Diffuse.r, out.g = l.Diffuse.g * material.Diffuse.g;
             out.b = l.Diffuse.b * material.Diffuse.b;
         }
-        characterLit_.push_back(lit);
-        characterLitCount_.push_back(set.count);
+        characterLights_.push_back({lit, set.count});
     }
     glGenBuffers(1, &volumeStream_);
     // Clockwise on the screen, as the faces the culling keeps.
@@ -443,11 +436,11 @@ void RawFrame::DrawCharacters() {
     int c = 0;
     for (ObjectListNode* n = g_Scene.characterModels->head; n && c < kCharacters; n = n->next, ++c) {
         auto* model = static_cast<CharacterModel*>(n->object);
-        if (model->skinMatrices.size() < 2 || !Visible(model->box) || size_t(c) >= characterLit_.size()) continue;
+        if (model->skinMatrices.size() < 2 || !Visible(model->box) || size_t(c) >= characterLights_.size()) continue;
         const size_t first = size_t(c) * kSkinVertices;
         SkinAndLight(bind_.x.data(), bind_.y.data(), bind_.z.data(), bind_.nx.data(), bind_.ny.data(), bind_.nz.data(),
                      bind_.weight.data(), size_t(kSkinVertices), model->skinMatrices[0], model->skinMatrices[1],
-                     characterLit_[size_t(c)].data(), characterLitCount_[size_t(c)], litBase_, litAlpha_, normalize_,
+                     characterLights_[size_t(c)].lights.data(), characterLights_[size_t(c)].count, litBase_, litAlpha_, normalize_,
                      positions + 3 * first, colours + first);
         visible |= 1u << c;
     }

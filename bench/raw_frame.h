@@ -44,7 +44,7 @@ public:
 
 private:
     void SetUpWorld(const GameScene& game);
-    void SetUpCharacters(const GameScene& game);
+    void SetUpCharacters(const GameScene& game, const gfx::Material& material, const float global[3], bool normalize);
     void SetUpPanes(bool mipmapped);
     void DrawWorld();
     void DrawPanes();
@@ -68,8 +68,11 @@ private:
     struct BindPose {
         std::vector<float> x, y, z, nx, ny, nz, weight;
     } bind_;
-    std::vector<std::array<LitLight, 4>> characterLit_;
-    std::vector<int> characterLitCount_;
+    struct CharacterLights {
+        std::array<LitLight, 4> lights;
+        int count;
+    };
+    std::vector<CharacterLights> characterLights_;
     float litBase_[3] = {}, litAlpha_ = 1;
     bool normalize_ = false;
     GLuint skinStream_ = 0, skinTexCoords_ = 0, skinIndices_ = 0;
