@@ -199,6 +199,8 @@ bool TakePacedAttack(Character& c, int animation, uint32_t now) {
 }
 
 void CatchUpPace(Character& c, int next, int layer, uint32_t now) {
+    // From its kill on, nothing its machine played lands, whatever it tells after.
+    if (c.OutOfTheFight()) return;
     ActionPace& p = c.pace;
     // A jump's attack starts at the frame the jump or fall plays, which starts again at each.
     if (layer == BONE_WHOLE_BODY) p.airborneSince = !IsAirborneAnimation(next) ? 0 : now ? now : 1;
@@ -272,12 +274,14 @@ void RetimePace(Character& c, uint32_t now) {
     k.rate = rate;
 }
 
-void ForgetPace(Character& c, bool owedToo) {
-    ActionPace fresh{};
-    if (!owedToo) std::copy(std::begin(c.pace.owed), std::end(c.pace.owed), fresh.owed);
-    c.pace = fresh;
+void EndAction(Character& c) {
+    c.pace = ActionPace{};
+    // Every hit and the ball of the attack or throw playing count as done, and the cast claims
+    // and releases nothing more: a copy of the action still on the host's screen strikes nothing.
+    c.attackHits = uint8_t(~0u);
+    c.currentPower = -1;
 }
 
-void ForgetPace(int slot) {
-    if (slot >= 0 && slot < MAX_CHARACTERS) ForgetPace(g_Characters[slot]);
+void EndAction(int slot) {
+    if (slot >= 0 && slot < MAX_CHARACTERS) EndAction(g_Characters[slot]);
 }

@@ -100,7 +100,8 @@ float ClaimedCastEnergy(const Character& c);
 // jump's landing frame.
 float TellableFrame(const Character& c, int bone, uint32_t now);
 
-// A hit that plays a reaction or a death ends whatever the fighter was doing; a new life also
-// owes nothing of the last one's.
-void ForgetPace(Character& c, bool owedToo = false);
-void ForgetPace(int slot);
+// Whatever ends the action a fighter plays on its own machine (a hit's reaction, its kill, a new
+// life) ends at once all that action would still strike, throw, release or pay: its pace, what is
+// owed of it, and the copy's own pending hits, ball and cast.
+void EndAction(Character& c);
+void EndAction(int slot);

@@ -23,6 +23,8 @@ constexpr int MAX_CHARACTERS = 16;
 constexpr int FIGHTER_NAME_SIZE = 20;
 constexpr int FIGHTER_WAYPOINTS = 4;
 constexpr int FIGHTER_POWER_EFFECTS = 2;
+// A dead fighter rises once this long has passed since its death.
+constexpr uint32_t RISE_AFTER_DEATH_MS = 3000;
 constexpr CellRef CELL_NONE = {-1, -1, -1};
 
 // Health (and energy) of a level: 5 per level above 100.
@@ -180,6 +182,7 @@ public:
     uint32_t attackStartTime;
     uint32_t knockDownTime;
     uint32_t deathTime;
+    uint32_t killedAt;              // when its health reached 0, which may be before its death step
     uint32_t defenceStartTime;      // start of the last action-class-8 animation
     uint32_t guardStartTime;
     uint32_t guardEndTime;

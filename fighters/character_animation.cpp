@@ -128,6 +128,10 @@ bool Character::SetAnimation(int animation, int blendMs, int checkMode, int laye
         upperAnimation = a;
         upperActionClass = c;
         EndSplitAnimation();
+        // A cast the upper body leaves is over, cut short or played through: its animation played
+        // again is another cast, which releases and claims energy only once its power is told.
+        if (IsPowerIndex(currentPower) && a != PowerRowOf(side == 1 ? 1 : 0, currentPower).castAnimation)
+            currentPower = -1;
     }
 
     const float rate = AnimationRate();

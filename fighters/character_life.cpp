@@ -97,9 +97,9 @@ void Character::Die() {
 
 void Character::Revive() {
     dead = 0;
-    // A new life casts nothing of the last one's, even where its death was never told to end it.
-    currentPower = -1;
-    ForgetPace(*this, true);
+    // A new life strikes and casts nothing of the last one's, even where its death was never told
+    // to end it.
+    EndAction(*this);
     knockedDown = 0;
     sinking = 0;
     CancelStates();
@@ -225,7 +225,7 @@ void Character::UpdateStates() {
     }
     FollowWithAttachedEffect(IsSpawnOrRiseGlow);
 
-    if (dead && g_Match.state == 0 && now - deathTime > 3000) SetAnimation(side == 0 ? 191 : 193, 0, 1, 0);
+    if (dead && g_Match.state == 0 && now - deathTime > RISE_AFTER_DEATH_MS) SetAnimation(side == 0 ? 191 : 193, 0, 1, 0);
 
     const PathMap* map = ScenarioPathMap();
     const bool fallen = map && position.y <= map->min.y - 150.0f;

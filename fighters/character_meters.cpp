@@ -67,8 +67,9 @@ void Character::ChangeHealth(float amount, Character* attacker) {
                 RecordKill(1, slot, attacker->slot);
         }
         if (guarding) EndGuard();
-        // What its machine played through before the kill and the host still owed it lands no more.
-        ForgetPace(*this, true);
+        killedAt = GetTime(CLOCK_MATCH);
+        // Nothing of what it was doing lands after its kill, owed or still to come on its copy.
+        EndAction(*this);
     }
     if (IsHost()) g_GamePacket.WriteChangeHealth(slot, attacker ? attacker->slot : -1, amount);
 }

@@ -93,8 +93,10 @@ public:
     bool AcceptAnimation(int s, uint32_t animation) override {
         Character& c = g_Characters[s];
         // A rise ends in a respawn with full meters: only for a fighter held dead. A client still
-        // rising after the host's respawn of its fighter asks for nothing more.
-        if (IsRiseAnimation(int(animation))) return c.dead != 0;
+        // rising after the host's respawn of its fighter asks for nothing more. Its machine hears
+        // of the kill only after the host made it, then lies its time: a rise no sooner than that.
+        if (IsRiseAnimation(int(animation)))
+            return c.dead != 0 && int32_t(DispatchedPacketTime() - c.killedAt) >= int32_t(RISE_AFTER_DEATH_MS);
         // The entry's end protects and clears the timed states: once after each spawn or respawn,
         // and an entry again is no new one.
         if (IsEntry(animation)) return c.entryOwed || c.currentAnimation == int32_t(animation);

@@ -32,8 +32,9 @@ void GamePacket::WriteApplyHit(int victimSlot, int attackerSlot, float damage, c
     SendGameEvent(w);
     if (!g_NetSession.hosting) return;
     NoteHitTold(victimSlot, point, reaction, heavy);
-    // The reaction cuts short whatever the victim's machine was playing.
-    if (reaction >= 0) ForgetPace(victimSlot);
+    // The reaction cuts short whatever the victim's machine was playing, and all it would still
+    // strike, release or pay, owed or not.
+    if (reaction >= 0) EndAction(victimSlot);
 }
 
 void GamePacket::WriteSpawnDynamicObject(uint32_t slot, uint32_t kind, uint32_t type, const Vec3& position,

@@ -1470,5 +1470,185 @@ TEST_F(PacedHostTest, WhatALinksAllowanceTakesAheadStrikesNoSoonerThanTheFairPac
     ResetDynamicObjects();
 }
 
+
+// A cast that a hit or its machine's own attack or defence cuts short before its release claims
+// nothing more: the next fair cast, with the same cast animation, is taken on the energy the
+// player has and fires once, and the cut one never does.
+TEST_F(PacedHostTest, ACastCutShortBeforeItsReleaseClaimsNothingAndTheNextFairCastIsTaken) {
+    Character& c = Client(70);
+    c.speed = g_SideTable[0].baseSpeed;
+    const uint8_t cast = uint8_t(PowerRowOf(0, 3).castAnimation);
+    ASSERT_EQ(PowerRowOf(0, 8).castAnimation, cast) << "the forms need two powers of one cast animation";
+    const float three = c.PowerCost(3), eight = c.PowerCost(8);
+    constexpr uint32_t kNoHit = ~0u, kAgainAt = 1600;
+    const struct {
+        const char* name;
+        std::vector<std::vector<uint8_t>> first;
+        uint32_t hitAt;   // the host's reaction
+        uint32_t cutAt;
+        std::vector<std::vector<uint8_t>> cut;
+        int again;
+        float energy;
+    } forms[] = {
+        {"power 3 cut by a hit, then power 8", {Animation(1, 0), Animation(1, cast), Power(1, 3)}, 160, 208,
+         {Animation(1, 115)}, 8, eight + 0.5f * three},
+        {"power 3 over the run cut by its attack, then power 8", {Animation(1, 21), Upper(1, cast), Power(1, 3)},
+         kNoHit, 160, {Animation(1, 50)}, 8, eight + 0.5f * three},
+        {"power 3 over the run cut by its defence, then power 8", {Animation(1, 21), Upper(1, cast), Power(1, 3)},
+         kNoHit, 160, {Animation(1, 140)}, 8, eight + 0.5f * three},
+        {"power 3 cut by a hit, then power 3", {Animation(1, 0), Animation(1, cast), Power(1, 3)}, 160, 208,
+         {Animation(1, 115)}, 3, 1.2f * three},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        Pause();
+        const size_t refusals = AllRefusals();
+        c.energy = form.energy;
+        afterHostFrame = [&form, &c](uint32_t t) {
+            if (t == form.hitAt) g_GamePacket.WriteApplyHit(c.slot, -1, 0.0f, c.position, 115, 0);
+        };
+        Run(c, kAgainAt + kFrameMs, false, [&form, cast](uint32_t t) -> std::vector<std::vector<uint8_t>> {
+            if (t == 0) return form.first;
+            if (t == form.cutAt) return form.cut;
+            if (t == kAgainAt) return {Animation(1, 0), Animation(1, cast), Power(1, uint8_t(form.again))};
+            return {};
+        });
+        afterHostFrame = nullptr;
+        EXPECT_EQ(AllRefusals(), refusals);
+        EXPECT_EQ(Made(form.again).size(), 1u);
+        if (form.again != 3) EXPECT_TRUE(Made(3).empty()) << "the cut cast fired";
+        EXPECT_FLOAT_EQ(c.energy, form.energy - c.PowerCost(form.again));
+    }
+}
+
+// However its machine tells a stand after the kill, and before the host's own death step has
+// run, nothing the killed fighter was playing lands: no hit, no ball, no release.
+TEST_F(PacedHostTest, AStandToldAfterTheKillCarriesOutNothingTheKilledFighterWasPlaying) {
+    ResetDynamicObjects();
+    testsupport::InstallPropTemplates();
+    Character& c = Armed();
+    Character& v = *&g_Characters[2];
+    const uint8_t cast = uint8_t(PowerRowOf(0, 3).castAnimation);
+    const auto balls = [] { return EventsOfType(EVENT_SPAWN_DYNAMIC_OBJECT).size(); };
+    const auto victimHits = [] {
+        size_t n = 0;
+        for (const auto& e : EventsOfType(EVENT_APPLY_HIT)) n += e[1] == 2;
+        return n;
+    };
+    const struct {
+        const char* name;
+        bool airborne;
+        std::vector<std::vector<std::vector<uint8_t>>> steps;   // a frame apart
+        std::vector<uint8_t> stand;
+        std::function<size_t()> made;
+    } forms[] = {
+        {"attack 50 on the ground", false, {{Animation(1, 50)}}, Animation(1, 0), victimHits},
+        {"attack 73 in the air", true, {{Animation(1, 30)}, {Animation(1, 73), Time(1, 25.0f)}}, Animation(1, 0),
+         victimHits},
+        {"throw 150", false, {{Animation(1, 150)}}, Animation(1, 0), balls},
+        {"power 3 over the run in the air", true, {{Animation(1, 21), Upper(1, cast), Power(1, 3)}}, Upper(1, 0),
+         [] { return Made(3).size(); }},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        Pause();
+        c.Revive();
+        c.airborne = form.airborne ? 1 : 0;
+        uint32_t at = GetTime(CLOCK_MATCH);
+        for (const auto& step : form.steps) {
+            Receive(step, 9);
+            at += kFrameMs;
+            HostFrame(c, at, kFrameMs);
+        }
+        ASSERT_EQ(form.made(), 0u) << "struck before the kill";
+        c.ChangeHealth(-c.maxHealth, &v);
+        Receive({form.stand}, 9);
+        for (uint32_t t = kFrameMs; t <= 1500; t += kFrameMs) HostFrame(c, at + t, kFrameMs);
+        EXPECT_EQ(form.made(), 0u);
+        EXPECT_EQ(AllRefusals(), 0u);
+    }
+    c.airborne = 0;
+    ResetDynamicObjects();
+}
+
+// The host hits the attacker 1008 ms into every 4.8 s. A fair machine attacks every 1200 ms; a
+// modified one tells nine attacks a frame apart after each hit, which a link's late bound lets the
+// host take ahead. What the reaction ends on a fair machine, owed or not, ends on the host: at
+// every bound, no more than the fair hits and one, over ten seconds and over a minute.
+TEST_F(PacedHostTest, AReactionEndsWhatALinksBoundTookAheadSoBankedAttacksGainNoHits) {
+    Character& c = Armed();
+    static uint32_t bound = 0;
+    g_NetRoleCalls.lateBound = [](uint32_t player) -> uint32_t { return player == 9 ? bound : 0; };
+    constexpr uint32_t kCycle = 4800, kHitAt = 1008, kRun = 57600, kWindow = 9600;
+    const auto victimHits = [] {
+        size_t n = 0;
+        for (const auto& e : EventsOfType(EVENT_APPLY_HIT)) n += e[1] == 2;
+        return n;
+    };
+    const auto reactions = [&c](uint32_t t) {
+        if (t % kCycle == kHitAt) g_GamePacket.WriteApplyHit(c.slot, 2, 0.0f, c.position, 115, 0);
+    };
+    const std::vector<std::vector<uint8_t>> attack = {Animation(1, 0), Animation(1, 50)};
+    const ClientFrame fair = Every(1200, 1, attack);
+    const ClientFrame banked = [&attack](uint32_t t) -> std::vector<std::vector<uint8_t>> {
+        const uint32_t in = t % kCycle;
+        if (in < 9 * kFrameMs || (in > kHitAt && in <= kHitAt + 9 * kFrameMs)) return attack;
+        return {};
+    };
+    // The most hits within any `window` of a run, and all of them.
+    const auto measure = [&](const ClientFrame& client) {
+        Pause();
+        std::vector<uint32_t> times;
+        afterHostFrame = [&](uint32_t t) {
+            reactions(t);
+            times.insert(times.end(), victimHits() - times.size(), t);
+        };
+        Run(c, kRun, false, client);
+        afterHostFrame = nullptr;
+        size_t most = 0;
+        for (size_t i = 0, j = 0; j < times.size(); ++j) {
+            while (times[j] - times[i] >= kWindow) ++i;
+            most = std::max(most, j - i + 1);
+        }
+        return std::make_pair(most, times.size());
+    };
+    bound = 0;
+    const auto [fairMost, fairAll] = measure(fair);
+    ASSERT_GT(fairMost, 0u);
+    for (const uint32_t b : {0u, 2750u, 5500u, 8000u}) {
+        SCOPED_TRACE(testing::Message() << "late bound " << b << " ms");
+        bound = b;
+        const auto [most, all] = measure(banked);
+        EXPECT_LE(most, fairMost + 1);
+        EXPECT_LE(all, fairAll + 1);
+    }
+}
+
+// Its machine hears of the kill only once the host has made it, and rises its time after its own
+// death: a rise told sooner is refused, whenever the host's own death step ran.
+TEST_F(PacedHostTest, ARiseIsTakenNoSoonerThanItsMachineCouldTellItAfterTheKill) {
+    Character& c = Client(20);
+    Character& v = Victim(c);
+    const auto rise = [&c] {
+        Receive({Animation(1, 191)}, 9);
+        return c.currentAnimation == 191;
+    };
+    c.ChangeHealth(-c.maxHealth, &v);
+    const uint32_t kill = GetTime(CLOCK_MATCH);
+    // The death step a slow frame after the kill.
+    SetTime(kill + 250);
+    c.Update(int(kFrameMs));
+    ASSERT_EQ(c.dead, 1);
+    EXPECT_FALSE(rise()) << "told at once";
+    EXPECT_EQ(Refusals(EVENT_SET_ANIMATION), 1u);
+    SetTime(kill + RISE_AFTER_DEATH_MS - 1);
+    EXPECT_FALSE(rise());
+    EXPECT_TRUE(c.dead);
+    // A fair machine that heard of the kill at once, 250 ms before the host's death step ran.
+    SetTime(kill + RISE_AFTER_DEATH_MS);
+    EXPECT_TRUE(rise());
+    EXPECT_EQ(Refusals(EVENT_SET_ANIMATION), 2u);
+}
+
 }  // namespace
 }  // namespace fightertest
