@@ -199,8 +199,6 @@ bool TakePacedAttack(Character& c, int animation, uint32_t now) {
 }
 
 void CatchUpPace(Character& c, int next, int layer, uint32_t now) {
-    // From its kill on, nothing its machine played lands, whatever it tells after.
-    if (c.OutOfTheFight()) return;
     ActionPace& p = c.pace;
     // A jump's attack starts at the frame the jump or fall plays, which starts again at each.
     if (layer == BONE_WHOLE_BODY) p.airborneSince = !IsAirborneAnimation(next) ? 0 : now ? now : 1;

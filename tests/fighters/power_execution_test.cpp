@@ -1496,6 +1496,8 @@ TEST_F(PacedHostTest, ACastCutShortBeforeItsReleaseClaimsNothingAndTheNextFairCa
          kNoHit, 160, {Animation(1, 50)}, 8, eight + 0.5f * three},
         {"power 3 over the run cut by its defence, then power 8", {Animation(1, 21), Upper(1, cast), Power(1, 3)},
          kNoHit, 160, {Animation(1, 140)}, 8, eight + 0.5f * three},
+        {"power 3 cut by a hit its machine never shows, then power 8", {Animation(1, 0), Animation(1, cast), Power(1, 3)},
+         160, kNoHit, {}, 8, eight + 0.5f * three},
         {"power 3 cut by a hit, then power 3", {Animation(1, 0), Animation(1, cast), Power(1, 3)}, 160, 208,
          {Animation(1, 115)}, 3, 1.2f * three},
     };
