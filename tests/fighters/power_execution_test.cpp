@@ -614,9 +614,14 @@ protected:
                       const std::function<size_t()>& made = [] { return Made(43).size(); }) {
         std::vector<uint32_t> times;
         const size_t before = made();
-        afterHostFrame = [&](uint32_t t) { times.insert(times.end(), made() - before - times.size(), t); };
+        // What the test itself does after each frame goes on.
+        const std::function<void(uint32_t)> also = afterHostFrame;
+        afterHostFrame = [&](uint32_t t) {
+            if (also) also(t);
+            times.insert(times.end(), made() - before - times.size(), t);
+        };
         Run(c, ms, delayed, client);
-        afterHostFrame = nullptr;
+        afterHostFrame = also;
         size_t most = 0;
         for (size_t i = 0, j = 0; j < times.size(); ++j) {
             while (times[j] - times[i] >= window) ++i;
@@ -683,6 +688,12 @@ protected:
         return e;
     }
     static size_t Hits() { return EventsOfType(22).size(); }
+    // The hits on the victim in slot 2 alone, without those the host itself tells of.
+    static size_t VictimHits() {
+        size_t n = 0;
+        for (const auto& e : EventsOfType(EVENT_APPLY_HIT)) n += e[1] == 2;
+        return n;
+    }
     // Every refusal of player 9's, whatever its type.
     size_t AllRefusals() const {
         const std::string log = dir->Read("debug.txt");
@@ -1529,14 +1540,9 @@ TEST_F(PacedHostTest, AStandToldAfterTheKillCarriesOutNothingTheKilledFighterWas
     ResetDynamicObjects();
     testsupport::InstallPropTemplates();
     Character& c = Armed();
-    Character& v = *&g_Characters[2];
+    Character& v = g_Characters[2];   // Armed's victim
     const uint8_t cast = uint8_t(PowerRowOf(0, 3).castAnimation);
     const auto balls = [] { return EventsOfType(EVENT_SPAWN_DYNAMIC_OBJECT).size(); };
-    const auto victimHits = [] {
-        size_t n = 0;
-        for (const auto& e : EventsOfType(EVENT_APPLY_HIT)) n += e[1] == 2;
-        return n;
-    };
     const struct {
         const char* name;
         bool airborne;
@@ -1544,9 +1550,9 @@ TEST_F(PacedHostTest, AStandToldAfterTheKillCarriesOutNothingTheKilledFighterWas
         std::vector<uint8_t> stand;
         std::function<size_t()> made;
     } forms[] = {
-        {"attack 50 on the ground", false, {{Animation(1, 50)}}, Animation(1, 0), victimHits},
+        {"attack 50 on the ground", false, {{Animation(1, 50)}}, Animation(1, 0), VictimHits},
         {"attack 73 in the air", true, {{Animation(1, 30)}, {Animation(1, 73), Time(1, 25.0f)}}, Animation(1, 0),
-         victimHits},
+         VictimHits},
         {"throw 150", false, {{Animation(1, 150)}}, Animation(1, 0), balls},
         {"power 3 over the run in the air", true, {{Animation(1, 21), Upper(1, cast), Power(1, 3)}}, Upper(1, 0),
          [] { return Made(3).size(); }},
@@ -1582,11 +1588,6 @@ TEST_F(PacedHostTest, AReactionEndsWhatALinksBoundTookAheadSoBankedAttacksGainNo
     static uint32_t bound = 0;
     g_NetRoleCalls.lateBound = [](uint32_t player) -> uint32_t { return player == 9 ? bound : 0; };
     constexpr uint32_t kCycle = 4800, kHitAt = 1008, kRun = 57600, kWindow = 9600;
-    const auto victimHits = [] {
-        size_t n = 0;
-        for (const auto& e : EventsOfType(EVENT_APPLY_HIT)) n += e[1] == 2;
-        return n;
-    };
     const auto reactions = [&c](uint32_t t) {
         if (t % kCycle == kHitAt) g_GamePacket.WriteApplyHit(c.slot, 2, 0.0f, c.position, 115, 0);
     };
@@ -1600,19 +1601,10 @@ TEST_F(PacedHostTest, AReactionEndsWhatALinksBoundTookAheadSoBankedAttacksGainNo
     // The most hits within any `window` of a run, and all of them.
     const auto measure = [&](const ClientFrame& client) {
         Pause();
-        std::vector<uint32_t> times;
-        afterHostFrame = [&](uint32_t t) {
-            reactions(t);
-            times.insert(times.end(), victimHits() - times.size(), t);
-        };
-        Run(c, kRun, false, client);
+        afterHostFrame = reactions;
+        const size_t most = MostWithin(c, kRun, false, client, kWindow, VictimHits);
         afterHostFrame = nullptr;
-        size_t most = 0;
-        for (size_t i = 0, j = 0; j < times.size(); ++j) {
-            while (times[j] - times[i] >= kWindow) ++i;
-            most = std::max(most, j - i + 1);
-        }
-        return std::make_pair(most, times.size());
+        return std::make_pair(most, VictimHits());
     };
     bound = 0;
     const auto [fairMost, fairAll] = measure(fair);
