@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/netio/late_bound.h"
 #include "platform/netio/netio.h"
 
 namespace netio {
@@ -105,9 +106,6 @@ uint32_t ResendMs(const ENetPeer* peer) {
     const uint64_t ms = uint64_t(peer->roundTripTime) + 4 * uint64_t(peer->roundTripTimeVariance);
     return uint32_t(std::min<uint64_t>(ms, kMaxLateBoundMs));
 }
-
-// A late bound takes the longest resend wait of this span and the one before.
-constexpr uint32_t kResendPeakSpanMs = kMaxLateBoundMs;
 
 struct Command {
     enum Kind { SEND, DISCONNECT, DISCOVER, CANCEL_DISCOVERY, CONNECT } kind;
@@ -307,6 +305,22 @@ std::string AddressText(const ENetAddress& a) {
 
 }  // namespace
 
+// A message behind a lost datagram waits for its resend and, lost again, for one more after twice
+// the wait. ENet looks for datagrams to resend only when its oldest unacknowledged one is due, so
+// one lost while an older one sits out its doubled wait is first resent up to three waits after it
+// left: five waits in all. The sender timed them from its own measure of the link, taken seconds
+// before, which strays from ours as far as ours strays over that time: the longest of our recent
+// waits stands for it.
+uint32_t LateBound::Update(const ENetPeer& peer, uint32_t now) {
+    if (now - peakSince_ >= kResendPeakSpanMs) {
+        resendPeakBefore_ = resendPeak_;
+        resendPeak_ = 0;
+        peakSince_ = now;
+    }
+    resendPeak_ = std::max(resendPeak_, ResendMs(&peer));
+    return std::min(5 * std::max(resendPeak_, resendPeakBefore_), kMaxLateBoundMs);
+}
+
 // ---- host ----------------------------------------------------------------------------
 
 struct Server::Impl final : Worker {
@@ -315,7 +329,7 @@ struct Server::Impl final : Worker {
         uint32_t since = 0;
         bool gone = false;      // refused or sent away; nothing more is taken from it
         size_t slot = 0;        // of lateBounds, while admitted
-        uint32_t resendPeak = 0, resendPeakBefore = 0, peakSince = 0;
+        LateBound late;
         std::shared_ptr<HeldAccount> held = std::make_shared<HeldAccount>();
     };
 
@@ -339,21 +353,8 @@ struct Server::Impl final : Worker {
         }
     }
 
-    // A message behind a lost datagram waits for its resend and, lost again, for one more after
-    // twice the wait. ENet looks for datagrams to resend only when its oldest unacknowledged one
-    // is due, so one lost while an older one sits out its doubled wait is first resent up to three
-    // waits after it left: five waits in all. The sender timed them from its own measure of the
-    // link, taken seconds before, which strays from ours as far as ours strays over that time: the
-    // longest of our recent waits stands for it.
     void PublishLateBound(const ENetPeer* peer, Peer* rec, uint32_t now) {
-        if (now - rec->peakSince >= kResendPeakSpanMs) {
-            rec->resendPeakBefore = rec->resendPeak;
-            rec->resendPeak = 0;
-            rec->peakSince = now;
-        }
-        rec->resendPeak = std::max(rec->resendPeak, ResendMs(peer));
-        const uint32_t bound = std::min(5 * std::max(rec->resendPeak, rec->resendPeakBefore), kMaxLateBoundMs);
-        lateBounds[rec->slot].store(uint64_t(rec->id) << 32 | bound);
+        lateBounds[rec->slot].store(uint64_t(rec->id) << 32 | rec->late.Update(*peer, now));
     }
 
     void Depart(Peer* rec) {

@@ -1,5 +1,5 @@
 // The transport on loopback sockets: handshake, sizes, order, addressing, limits, close and the
-// session search. Hostile peers speak raw ENet.
+// session search; and the late bound on link measures set by hand. Hostile peers speak raw ENet.
 #include <enet/enet.h>
 #include <gtest/gtest.h>
 #include <net/if.h>
@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -24,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/netio/late_bound.h"
 #include "platform/netio/netio.h"
 
 // Named apart from the program's other sources, which may share its unit.
@@ -905,6 +907,79 @@ TEST_F(TransportTest, TheLateBoundIsSmallOnLoopbackAndCappedOnAFarLink) {
     ASSERT_TRUE(WaitFor([&] { return hostLog.Read([&] { return hostLog.left.size(); }) == 1; }));
     EXPECT_EQ(server.LateBoundMs(nearId), 0u);
     EXPECT_EQ(server.LateBoundMs(farId), kMaxLateBoundMs);
+}
+
+// ENet's measure of a link, set by hand: a bound is tried on it at times of the test's own.
+ENetPeer MeasuredLink(uint32_t roundTripMs, uint32_t deviationMs) {
+    ENetPeer peer{};
+    peer.roundTripTime = roundTripMs;
+    peer.roundTripTimeVariance = deviationMs;
+    return peer;
+}
+
+// ENet waits a round trip and four deviations before it resends: five such waits, up to the cap.
+// The uneven links are where two deviations would fall short.
+TEST(LateBoundTest, ALinksBoundIsFiveWaitsOfItsRoundTripAndFourDeviationsUpToTheCap) {
+    struct Case {
+        const char* link;
+        uint32_t roundTripMs, deviationMs, boundMs;
+    };
+    const Case cases[] = {
+        {"loopback", 2, 1, 30},
+        {"not yet measured", 500, 0, 2500},
+        {"far and steady", 200, 10, 1200},
+        {"near and uneven", 100, 150, 3500},
+        {"just short of the cap", 400, 299, 7980},
+        {"at the cap", 400, 300, 8000},
+        {"beyond the cap", 1000, 500, 8000},
+        {"four deviations past 32 bits", 100, 0x40000000, 8000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        LateBound bound;
+        const ENetPeer peer = MeasuredLink(c.roundTripMs, c.deviationMs);
+        EXPECT_EQ(bound.Update(peer, 100000), c.boundMs);
+    }
+}
+
+// A link slow and uneven for a while, then quiet, measured at uneven turns of the host's loop:
+// whatever wait ENet measured stays in the bound for a whole span after (the sender may still be
+// timing its resends by it), across the turn of a span, and once two spans and their last turns
+// have passed the bound is the quiet link's own. The spell ends at several points of a span, and
+// the clock starts at 0, anywhere, and just short of wrapping.
+TEST(LateBoundTest, AWaitStaysInTheBoundForAWholeSpanAfterItAndLeavesItWithinTwo) {
+    constexpr uint32_t kQuietRoundTripMs = 20, kQuietDeviationMs = 2;
+    constexpr uint32_t kQuietBoundMs = 5 * (kQuietRoundTripMs + 4 * kQuietDeviationMs);
+    constexpr uint32_t kSlowFromMs = 3000, kLongestStepMs = 40, kRunMs = 40000;
+    uint32_t seed = 1;
+    for (const uint32_t start : {0u, 1000000u, 0xFFFFFFFFu - 9000}) {
+        for (const uint32_t slowUntilMs : {7900u, 8100u, 11000u, 15990u}) {
+            SCOPED_TRACE(testing::Message() << "clock from " << start << ", slow until " << slowUntilMs);
+            std::mt19937 random(seed++);
+            const auto draw = [&](uint32_t least, uint32_t most) {
+                return std::uniform_int_distribution<uint32_t>(least, most)(random);
+            };
+            LateBound bound;
+            std::deque<std::pair<uint32_t, uint32_t>> recent;   // when, and the wait then
+            uint32_t uncovered = 0, unreleased = 0, firstUncoveredAt = 0, firstUnreleasedAt = 0;
+            for (uint32_t t = 0; t < kRunMs; t += draw(1, kLongestStepMs)) {
+                const bool slow = t >= kSlowFromMs && t < slowUntilMs;
+                const uint32_t roundTrip = slow ? draw(150, 400) : kQuietRoundTripMs;
+                const uint32_t deviation = slow ? draw(20, 250) : kQuietDeviationMs;
+                const uint32_t got = bound.Update(MeasuredLink(roundTrip, deviation), start + t);
+                recent.emplace_back(t, roundTrip + 4 * deviation);
+                while (t - recent.front().first >= kResendPeakSpanMs) recent.pop_front();
+                uint32_t longest = 0;
+                for (const auto& r : recent) longest = std::max(longest, r.second);
+                if (got < std::min(5 * longest, kMaxLateBoundMs) && uncovered++ == 0) firstUncoveredAt = t;
+                if (t > slowUntilMs + 2 * (kResendPeakSpanMs + kLongestStepMs) && got != kQuietBoundMs &&
+                    unreleased++ == 0)
+                    firstUnreleasedAt = t;
+            }
+            EXPECT_EQ(uncovered, 0u) << "first at " << firstUncoveredAt << " ms";
+            EXPECT_EQ(unreleased, 0u) << "first at " << firstUnreleasedAt << " ms";
+        }
+    }
 }
 
 TEST_F(TransportTest, NoCallbackRunsOnceCloseHasReturned) {
