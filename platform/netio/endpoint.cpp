@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -152,8 +153,8 @@ protected:
     virtual void Execute(Command& c) = 0;
     virtual void Handle(ENetEvent& e) = 0;
     virtual void Tick(uint32_t now) = 0;
-    // True when the datagram was one of ours (and was consumed).
-    virtual bool Datagram(const ENetAddress& from, const uint8_t* data, size_t size) = 0;
+    // True when the datagram was one of ours (and was consumed); ENet reads it, as left, otherwise.
+    virtual bool Datagram(const ENetAddress& from, uint8_t* data, size_t size) = 0;
     // Queues the goodbye, through SayGoodbye, to each peer that is owed one.
     virtual void Farewell() = 0;
     virtual uint32_t FarewellReason() const = 0;
@@ -343,6 +344,14 @@ struct Server::Impl final : Worker {
     std::array<std::atomic<uint64_t>, kMaxPlayers - 1> lateBounds{};
     uint32_t nextId = 2;    // the host's own player would be 1; it is never announced
     std::unordered_map<uint32_t, ENetPeer*> players;
+    // Connections that ended lately, with their address and the session their datagrams carry: a
+    // datagram of theirs still on its way must not pass for a newcomer's at the same address.
+    struct PastConnection {
+        ENetAddress address;
+        enet_uint8 session;
+        uint32_t endedAt;
+    };
+    std::vector<PastConnection> past;
 
     ~Impl() override { Stop(); }
 
@@ -428,6 +437,7 @@ struct Server::Impl final : Worker {
             break;
         case ENET_EVENT_TYPE_DISCONNECT:
             if (rec && rec->id && !rec->gone) Depart(rec);
+            NoteEnded(*e.peer, NowMs());
             Forget(e.peer);
             break;
         default: break;
@@ -437,6 +447,55 @@ struct Server::Impl final : Worker {
     void Forget(ENetPeer* peer) override {
         delete static_cast<Peer*>(peer->data);
         peer->data = nullptr;
+    }
+
+    void NoteEnded(const ENetPeer& peer, uint32_t now) {
+        const auto old = [now](const PastConnection& c) { return now - c.endedAt > kMaxLateBoundMs; };
+        past.erase(std::remove_if(past.begin(), past.end(), old), past.end());
+        if (past.size() >= kServerPeers) past.erase(past.begin());
+        past.push_back({peer.address, peer.outgoingSessionID, now});
+    }
+
+    static bool SameAddress(const ENetAddress& a, const ENetAddress& b) { return a.host == b.host && a.port == b.port; }
+
+    // A new client's connect from the address of a connection still held here: that one's end never
+    // reached us, and a relay or a NAT has given its address to the newcomer. ENet tells the two
+    // apart by a two-bit session alone, which it starts at the same value in every fresh slot, so
+    // what we still sent the old one would pass at the newcomer for its own, in place of what we
+    // send it. The old one goes at once, unheard, as a leave; and the newcomer's session is made
+    // to differ from the one of the connection that ended last at its address, whose datagrams may
+    // still be on their way.
+    void Supersede(const ENetAddress& from, uint8_t* data, size_t size) {
+        if (size < 2) return;
+        const unsigned header = unsigned(data[0]) << 8 | data[1];
+        if ((header & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) ||
+            (header & ~unsigned(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK)) !=
+                ENET_PROTOCOL_MAXIMUM_PEER_ID)
+            return;
+        const size_t at = (header & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? sizeof(ENetProtocolHeader)
+                                                                          : offsetof(ENetProtocolHeader, sentTime);
+        if (size < at + sizeof(ENetProtocolConnect)) return;
+        uint8_t* connect = data + at;
+        if ((connect[0] & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_CONNECT) return;
+        enet_uint32 connectID = 0;
+        std::memcpy(&connectID, connect + offsetof(ENetProtocolConnect, connectID), sizeof connectID);
+        const uint32_t now = NowMs();
+        for (size_t i = 0; i < host_->peerCount; ++i) {
+            ENetPeer* peer = &host_->peers[i];
+            if (peer->state == ENET_PEER_STATE_DISCONNECTED || peer->state == ENET_PEER_STATE_ZOMBIE) continue;
+            // Another address, or a resend of the newcomer's own connect.
+            if (!SameAddress(peer->address, from) || peer->connectID == connectID) continue;
+            Peer* rec = static_cast<Peer*>(peer->data);
+            if (rec && rec->id && !rec->gone) Depart(rec);
+            NoteEnded(*peer, now);
+            Forget(peer);
+            enet_peer_reset(peer);
+        }
+        const PastConnection* last = nullptr;
+        for (const PastConnection& c : past)
+            if (SameAddress(c.address, from) && now - c.endedAt <= kMaxLateBoundMs) last = &c;
+        // ENet gives the new connection the session after the one it is offered.
+        if (last) connect[offsetof(ENetProtocolConnect, incomingSessionID)] = last->session;
     }
 
     void Tick(uint32_t now) override {
@@ -469,8 +528,11 @@ struct Server::Impl final : Worker {
         if (p->referenceCount == 0) enet_packet_destroy(p);
     }
 
-    bool Datagram(const ENetAddress& from, const uint8_t* data, size_t size) override {
-        if (!IsSearchDatagram(data, size)) return false;
+    bool Datagram(const ENetAddress& from, uint8_t* data, size_t size) override {
+        if (!IsSearchDatagram(data, size)) {
+            Supersede(from, data, size);
+            return false;
+        }
         if (Quiet()) return true;   // a closing session is not to be found
         uint32_t token = 0;
         if (!ParseDiscoveryRequest(data, size, desc.application, &token)) return true;
@@ -565,6 +627,9 @@ struct Client::Impl final : Worker {
     bool admitted = false;
     uint32_t connectTime = 0;
     std::shared_ptr<HeldAccount> held = std::make_shared<HeldAccount>();
+    // ENet keeps each channel's order apart: what the host sent after its accept can come first
+    // when the accept's datagram was lost. It is held, in order, until the accept.
+    std::vector<Message> early;
 
     bool searching = false;
     ENetAddress searchTarget{};
@@ -582,6 +647,7 @@ struct Client::Impl final : Worker {
         const bool wasAdmitted = admitted;
         peer = nullptr;
         admitted = false;
+        early.clear();
         if (wasAdmitted) {
             if (!Quiet() && cb.terminated) cb.terminated();
         } else {
@@ -597,22 +663,30 @@ struct Client::Impl final : Worker {
     }
 
     void Receive(ENetEvent& e) {
-        if (!admitted) {
-            uint32_t id = 0;
-            if (e.channelID == kControlChannel && ParseAccept(e.packet->data, e.packet->dataLength, &id)) {
-                admitted = true;
-                if (!Quiet() && cb.connected) cb.connected(true, REFUSE_NONE);
-            } else {
+        uint32_t id = 0;
+        if (!admitted && e.channelID == kControlChannel) {
+            if (!ParseAccept(e.packet->data, e.packet->dataLength, &id)) {
                 Leave(REFUSE_MALFORMED);
+                return;
             }
+            admitted = true;
+            if (!Quiet() && cb.connected) cb.connected(true, REFUSE_NONE);
+            std::vector<Message> heldBack;
+            heldBack.swap(early);
+            for (Message& m : heldBack)
+                if (!Quiet() && cb.received) cb.received(std::move(m));
             return;
         }
+        // The held messages count against the host's allowance as handed-on ones do.
         if (const uint32_t bad = CheckFrame(e, *held)) {
             Leave(bad);
             return;
         }
         Message m(0, e.packet->data, e.packet->dataLength, held);
-        if (!Quiet() && cb.received) cb.received(std::move(m));
+        if (!admitted)
+            early.push_back(std::move(m));
+        else if (!Quiet() && cb.received)
+            cb.received(std::move(m));
     }
 
     void Handle(ENetEvent& e) override {
@@ -684,7 +758,7 @@ struct Client::Impl final : Worker {
         }
     }
 
-    bool Datagram(const ENetAddress& from, const uint8_t* data, size_t size) override {
+    bool Datagram(const ENetAddress& from, uint8_t* data, size_t size) override {
         if (!IsSearchDatagram(data, size)) return false;
         DiscoveryAnswer a;
         if (!searching || !ParseDiscoveryAnswer(data, size, application, &a)) return true;

@@ -74,8 +74,10 @@ struct Log {
         return f();
     }
     size_t Count() { return Read([&] { return messages.size(); }); }
+    int beforeConnect = 0;  // messages handed on before the join's outcome
     void Take(Message&& m) {
         std::lock_guard<std::mutex> hold(lock);
+        if (connects.empty()) ++beforeConnect;
         messages.emplace_back(m.Data(), m.Data() + m.Size());
         if (keep) kept.push_back(std::move(m));
     }
@@ -144,6 +146,8 @@ protected:
         if (joined) EXPECT_TRUE(p.log.Read([&] { return p.log.connects[0].first; }));
         return p;
     }
+    // A newcomer through the address of a client whose connection ended: see its tests.
+    void NewcomerAtAnOldAddress(bool vanished);
     uint32_t IdOf(const std::string& name) {
         return hostLog.Read([&] {
             for (auto& [id, n] : hostLog.joined)
@@ -344,14 +348,22 @@ bool CarriesGoodbye(const uint8_t* d, size_t n) {
     });
 }
 
+// The host's accept is the one message it sends on the control channel.
+bool CarriesAccept(const uint8_t* d, size_t n) {
+    return AnyCommand(d, n, [](const ENetProtocolCommandHeader& c) {
+        return (c.command & ENET_PROTOCOL_COMMAND_MASK) == ENET_PROTOCOL_COMMAND_SEND_RELIABLE && c.channelID == 0;
+    });
+}
+
 // What a link loses, in each direction: the first datagram that carries a goodbye, and a share
 // of all datagrams drawn from a seed, but none that would lose a reliable command more than
-// `timesPerCommand` times (0: no such limit).
+// `timesPerCommand` times (0: no such limit); and the first `accepts` that carry the host's accept.
 struct Loss {
     bool firstGoodbye = false;
     double share = 0;
     uint32_t seed = 1;
     int timesPerCommand = 0;
+    int accepts = 0;
 };
 
 // A slow link on loopback: every datagram is held a fixed time each way, or that plus a draw of
@@ -381,12 +393,21 @@ public:
         return ntohs(a.sin_port);
     }
     int GoodbyesLost() const { return goodbyesLost_.load(); }
+    int AcceptsLost() const { return acceptsLost_.load(); }
+    // From now on nothing the client sends goes through (deaf), or again everything.
+    void SetDeaf(bool deaf) { deaf_ = deaf; }
+    // What is on its way to the client now arrives `ms` later; returns once it is so.
+    void Spike(int ms) {
+        spike_ = ms;
+        while (spike_.load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 
 private:
     using Clock = std::chrono::steady_clock;
     // One direction: what it holds, by when each is due, and what it lost.
     struct Way {
         std::multimap<Clock::time_point, std::vector<uint8_t>> held;
+        bool fromHost = false;
         bool goodbyeLost = false;
         std::map<uint32_t, int> commandLosses;  // by channel and reliable sequence number
     };
@@ -406,6 +427,10 @@ private:
         if (loss_.firstGoodbye && !way.goodbyeLost && CarriesGoodbye(d, n)) {
             way.goodbyeLost = true;
             goodbyesLost_ += 1;
+            return true;
+        }
+        if (way.fromHost && acceptsLost_.load() < loss_.accepts && CarriesAccept(d, n)) {
+            acceptsLost_ += 1;
             return true;
         }
         if (loss_.share <= 0 || std::uniform_real_distribution<double>(0, 1)(random_) >= loss_.share) return false;
@@ -430,6 +455,7 @@ private:
             const ssize_t got = recvfrom(from, buf, sizeof buf, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&a), &n);
             if (got < 0) return;
             if (sender) *sender = a;
+            if (sender && deaf_) continue;
             if (Lose(buf, size_t(got), way)) continue;
             const int jitter = jitter_ > 0 ? std::uniform_int_distribution<int>(0, jitter_)(random_) : 0;
             way.held.emplace(Clock::now() + std::chrono::milliseconds(delay_ + jitter),
@@ -445,12 +471,20 @@ private:
     }
     void Run() {
         Way toHost, toClient;
+        toClient.fromHost = true;
         sockaddr_in client{};
         while (!stop_) {
             pollfd fds[2] = {{front_, POLLIN, 0}, {back_, POLLIN, 0}};
             poll(fds, 2, 1);
             Take(front_, toHost, &client);
             Take(back_, toClient, nullptr);
+            if (const int ms = spike_.load()) {
+                std::multimap<Clock::time_point, std::vector<uint8_t>> later;
+                for (auto& [due, bytes] : toClient.held)
+                    later.emplace(due + std::chrono::milliseconds(ms), std::move(bytes));
+                toClient.held.swap(later);
+                spike_ = 0;
+            }
             Pass(back_, toHost, host_);
             Pass(front_, toClient, client);
         }
@@ -460,10 +494,11 @@ private:
     const int jitter_;
     const Loss loss_;
     std::mt19937 random_;
-    std::atomic<int> goodbyesLost_{0};
+    std::atomic<int> goodbyesLost_{0}, acceptsLost_{0};
     int front_ = -1, back_ = -1;
     sockaddr_in host_{};
-    std::atomic<bool> stop_{false};
+    std::atomic<bool> stop_{false}, deaf_{false};
+    std::atomic<int> spike_{0};
     std::thread thread_;
 };
 
@@ -596,6 +631,142 @@ TEST_F(TransportTest, TheHostsGoodbyeLostOnceStillReachesEveryClientInTime) {
     }
     EXPECT_EQ(lossy.GoodbyesLost(), 1);
     EXPECT_EQ(lossyFar.GoodbyesLost(), 1);
+}
+
+// The accept travels on the control channel, what the host sends next on the data channel, and
+// ENet keeps each channel's order apart: where the accept's datagram is lost, what the host sent
+// right after it (here larger than a datagram) comes first. It waits for the accept, the join
+// succeeds, and the messages come after it in the order they were sent.
+TEST_F(TransportTest, WhatOvertakesALostAcceptWaitsForItAndTheJoinSucceeds) {
+    const auto first = Pattern(5000, 9), second = Pattern(10, 3);
+    ServerCallbacks cb = hostLog.ForServer();
+    cb.playerJoined = [this, &first, &second, joined = cb.playerJoined](uint32_t id, const std::string& name) {
+        joined(id, name);
+        server.SendTo(id, first.data(), first.size());
+        server.SendTo(0, second.data(), second.size());
+    };
+    ServerDesc d;
+    d.port = 0;
+    d.bindAddress = "127.0.0.1";
+    d.application = kApp;
+    ASSERT_TRUE(server.Start(d, cb));
+    Loss loss;
+    loss.accepts = 1;
+    SlowLink link(server.Port(), 20, loss);
+    Peer& p = Join("late", kApp, true, link.Port());
+    ASSERT_TRUE(WaitFor([&] { return p.log.Count() == 2; }));
+    EXPECT_EQ(link.AcceptsLost(), 1);
+    EXPECT_EQ(p.log.Read([&] { return p.log.connects; }), (std::vector<std::pair<bool, uint32_t>>{{true, 0u}}));
+    EXPECT_EQ(p.log.Read([&] { return p.log.beforeConnect; }), 0);
+    EXPECT_EQ(p.log.messages[0], first);
+    EXPECT_EQ(p.log.messages[1], second);
+    EXPECT_EQ(hostLog.Read([&] { return hostLog.left.size(); }), 0u);
+}
+
+// A host that sends a newcomer away just after admitting it, over a link that loses its accept:
+// the client hears the end with a message of the host's held for the accept. That join fails, and
+// the client's next join hears nothing of it.
+TEST_F(TransportTest, AJoinEndedBeforeItsLostAcceptLeavesNothingForTheNextJoin) {
+    const auto first = Pattern(5000, 5);
+    ServerCallbacks cb = hostLog.ForServer();
+    cb.playerJoined = [this, &first, joined = cb.playerJoined](uint32_t id, const std::string& name) {
+        joined(id, name);
+        if (name == "refused") server.SendTo(id, first.data(), first.size());
+    };
+    ServerDesc d;
+    d.port = 0;
+    d.bindAddress = "127.0.0.1";
+    d.application = kApp;
+    ASSERT_TRUE(server.Start(d, cb));
+    Loss loss;
+    loss.accepts = 1000;
+    SlowLink link(server.Port(), 20, loss);
+    peers.push_back(std::make_unique<Peer>());
+    Peer& p = *peers.back();
+    ASSERT_TRUE(p.client.Start(kApp, p.log.ForClient()));
+    p.client.Connect("127.0.0.1", link.Port(), "refused");
+    ASSERT_TRUE(WaitFor([&] { return IdOf("refused") != 0; }));
+    // The message has come while the accept waits for its resend.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    server.Disconnect(IdOf("refused"));
+    ASSERT_TRUE(WaitFor([&] { return p.log.Read([&] { return !p.log.connects.empty(); }); }));
+    EXPECT_GE(link.AcceptsLost(), 1);
+    EXPECT_EQ(p.log.Read([&] { return p.log.connects[0]; }), std::make_pair(false, uint32_t(REFUSE_BY_HOST)));
+
+    p.client.Connect("127.0.0.1", server.Port(), "again");
+    ASSERT_TRUE(WaitFor([&] { return p.log.Read([&] { return p.log.connects.size(); }) == 2; }));
+    ASSERT_TRUE(p.log.Read([&] { return p.log.connects[1].first; }));
+    const std::vector<uint8_t> own = {1, 2, 3};
+    server.SendTo(IdOf("again"), own.data(), own.size());
+    ASSERT_TRUE(WaitFor([&] { return p.log.Count() >= 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(p.log.Read([&] { return p.log.messages; }), std::vector<std::vector<uint8_t>>{own});
+}
+
+// A client's connection ends while the host's last datagrams for it are still on their way, and a
+// relay (or a NAT) gives its address to the next client: the client left, its goodbye heard; or it
+// vanished, its goodbye lost, and stays connected on the host until ENet's time-out. Either way the
+// newcomer hears what the host sends it, all of it and in order, and nothing the host sent the old
+// connection, not even what reaches the address after the newcomer's handshake; a vanished client
+// leaves at once. The host's slots are used beforehand so that, left to ENet, the newcomer's
+// session would be the old one's: a fresh slot's first session follows from none before it, and
+// the lowest free slot has gone through four.
+void TransportTest::NewcomerAtAnOldAddress(bool vanished) {
+    StartHost();
+    const auto leave = [this](Peer& p) {
+        const size_t before = hostLog.Read([&] { return hostLog.left.size(); });
+        p.client.Close();
+        ASSERT_TRUE(WaitFor([&] { return hostLog.Read([&] { return hostLog.left.size(); }) == before + 1; }));
+    };
+    Peer& first = Join("s0");
+    SlowLink link(server.Port(), 20);
+    Peer& old = Join("old", kApp, true, link.Port());
+    ASSERT_NO_FATAL_FAILURE(leave(first));
+    for (int i = 1; i < 4; ++i) ASSERT_NO_FATAL_FAILURE(leave(Join("s" + std::to_string(i))));
+    const uint32_t oldId = IdOf("old");
+    ASSERT_NE(oldId, 0u);
+
+    // The host's last messages to the old connection are held on the link past the newcomer's handshake.
+    const auto holdStale = [&] {
+        for (uint8_t i = 0; i < 5; ++i) {
+            const uint8_t stale[] = {'O', i};
+            server.SendTo(oldId, stale, sizeof stale);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        link.Spike(1500);
+        return std::chrono::steady_clock::now();
+    };
+    std::chrono::steady_clock::time_point held;
+    if (vanished) {
+        link.SetDeaf(true);
+        old.client.Close();
+        held = holdStale();
+        link.SetDeaf(false);
+    } else {
+        held = holdStale();
+        ASSERT_NO_FATAL_FAILURE(leave(old));
+    }
+    Peer& fresh = Join("new", kApp, true, link.Port());
+    const uint32_t newId = IdOf("new");
+    EXPECT_TRUE(WaitFor([&] { return hostLog.Read([&] { return hostLog.left.back() == oldId; }); }, 2000))
+        << "the old client is still a player";
+    std::this_thread::sleep_until(held + std::chrono::milliseconds(1700));
+    std::vector<std::vector<uint8_t>> sent;
+    for (uint8_t i = 0; i < 20; ++i) {
+        sent.push_back({'N', i});
+        server.SendTo(newId, sent.back().data(), sent.back().size());
+    }
+    ASSERT_TRUE(WaitFor([&] { return fresh.log.Count() >= sent.size(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(fresh.log.Read([&] { return fresh.log.messages; }), sent);
+}
+
+TEST_F(TransportTest, ANewcomerAtTheAddressOfAClientThatLeftHearsOnlyWhatIsSentToIt) {
+    NewcomerAtAnOldAddress(false);
+}
+
+TEST_F(TransportTest, ANewcomerAtTheAddressOfAVanishedClientHearsOnlyWhatIsSentToIt) {
+    NewcomerAtAnOldAddress(true);
 }
 
 // Five datagrams in a hundred lost each way, 150 ms each way: twenty clients' closes and then
