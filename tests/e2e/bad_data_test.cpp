@@ -16,6 +16,7 @@
 #include "datakit/element_kit.h"
 #include "support/demo_data_folder.h"
 #include "support/game_window.h"
+#include "support/load_scaled.h"
 #include "support/real_program.h"
 #include "support/temp_dir.h"
 #include "world/element_map.h"
@@ -26,6 +27,7 @@ namespace {
 
 using namespace testsupport;
 
+// On an idle machine; the wait stretches with the load, and ends with the program.
 constexpr int kEndWithinMs = 15000;
 
 std::string ReadAll(const fs::path& path) {
@@ -83,18 +85,20 @@ protected:
                                dir.path(), log));
         int code = -1;
         std::string output;
-        for (int waited = 0; waited < kEndWithinMs; waited += 100) {
+        testsupport::LoadScaledDeadline deadline(kEndWithinMs);
+        for (;;) {
             code = game.Wait(100);
             output = ReadAll(log);
             bool all = true;
             for (const std::string& t : c.told) all = all && output.find(t) != std::string::npos;
-            if (code != -1 || (c.exitCode == -1 && all)) break;
+            if (code != -1 || (c.exitCode == -1 && all) || deadline.Passed()) break;
         }
         if (c.exitCode == -1) {
             EXPECT_EQ(code, -1) << "a missing texture pack is told, and the match goes on";
             game.Stop();
         } else {
-            EXPECT_EQ(code, c.exitCode) << (code == -1 ? "still running after 15 s" : "") << "\n" << output;
+            EXPECT_EQ(code, c.exitCode) << (code == -1 ? "still running after " + std::to_string(deadline.ElapsedMs()) + " ms" : "")
+                                        << "\n" << output;
         }
         for (const std::string& t : c.told) EXPECT_NE(output.find(t), std::string::npos) << t << "\n" << output;
         if (printed) *printed = output;

@@ -16,6 +16,7 @@
 
 #include "support/demo_data_folder.h"
 #include "support/game_window.h"
+#include "support/load_scaled.h"
 #include "support/real_program.h"
 #include "support/temp_dir.h"
 
@@ -89,10 +90,12 @@ protected:
         std::ifstream(dir.path() / ("display-" + std::to_string(run))) >> n;
         return n;
     }
-    bool Told(const std::string& text) const {
+    bool Told(const std::string& text) const { return !ToldLine(text).empty(); }
+    // The first line of the journal that holds `text`, empty when none does.
+    std::string ToldLine(const std::string& text) const {
         for (const std::string& line : journal)
-            if (line.find(text) != std::string::npos) return true;
-        return false;
+            if (line.find(text) != std::string::npos) return line;
+        return {};
     }
     std::string Journal() const {
         std::string all;
@@ -118,11 +121,21 @@ protected:
 
 TEST_F(VirtualDisplayTest, AServerThatNeverTellsItsDisplayIsReplacedOnALaterDisplay) {
     Plan("hang\nkill\n");
+    // The silent one has the usual wait. The later ones have as long as coming up takes, so that
+    // the one killed once it is up is seen killed, however slowly the machine brings it up.
+    display.SetJournal([this](const std::string& text) {
+        journal.push_back(text);
+        display.SetReadyMs(testsupport::LoadScaledMs(120000));
+    });
     ASSERT_TRUE(display.Start(320, 240, dir.path() / "xvfb.txt", dir.path() / "screen")) << Journal();
     EXPECT_EQ(display.Tries(), 3);
     ASSERT_EQ(Runs().size(), 3u);
-    EXPECT_TRUE(Told("X server 1 of 3 (pid " + std::to_string(Runs()[0]))) << Journal();
-    EXPECT_TRUE(Told(") told no display in 10000 ms; another is started")) << Journal();
+    const std::string silent = ToldLine("X server 1 of 3 (pid " + std::to_string(Runs()[0]));
+    const std::string waited = ") told no display in ";
+    ASSERT_NE(silent.find(waited), std::string::npos) << Journal();
+    // Ten seconds on an idle machine, more on a loaded one.
+    EXPECT_GE(std::stoi(silent.substr(silent.find(waited) + waited.size())), 10000) << Journal();
+    EXPECT_NE(silent.find(" ms; another is started"), std::string::npos) << Journal();
     EXPECT_TRUE(Told("X server 2 of 3 (pid " + std::to_string(Runs()[1]))) << Journal();
     EXPECT_TRUE(Told(") ended by a signal before it told a display; another is started")) << Journal();
     EXPECT_TRUE(Told("X server 3 came up on " + display.Name())) << Journal();

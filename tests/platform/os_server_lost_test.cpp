@@ -19,6 +19,7 @@
 
 #include "platform/gfx/device.h"
 #include "platform/os/os.h"
+#include "support/load_scaled.h"
 #include "support/real_program.h"
 #include "support/temp_dir.h"
 
@@ -29,30 +30,34 @@ namespace fs = std::filesystem;
 constexpr const char* kMarkVar = "BRIMVALE_SERVER_LOST_MARK";
 constexpr const char* kReadyVar = "BRIMVALE_SERVER_LOST_READY";
 
-// Reads one line from the descriptor within the time; empty when none came.
-std::string ReadLine(int fd, int timeoutMs) {
+// One line from the descriptor, read as it comes; empty when the writers closed it first or
+// when the time (stretched by the load) ran out, which *late tells.
+std::string ReadLine(int fd, int idleMs, bool* late) {
     std::string line;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < until) {
+    testsupport::LoadScaledDeadline deadline(idleMs);
+    *late = false;
+    for (;;) {
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) continue;
+        if (::poll(&p, 1, 50) <= 0) {
+            if ((*late = deadline.Passed())) return {};
+            continue;
+        }
         char c = 0;
-        if (::read(fd, &c, 1) != 1) break;
+        if (::read(fd, &c, 1) != 1) return {};
         if (c == '\n') return line;
         line += c;
     }
-    return {};
 }
 
-// The status of the child once it ends within the time, or -1.
-int WaitFor(pid_t pid, int timeoutMs) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < until) {
+// The status of the child once it ends within the time (stretched by the load), or -1.
+int WaitFor(pid_t pid, int idleMs) {
+    testsupport::LoadScaledDeadline deadline(idleMs);
+    for (;;) {
         int status = 0;
         if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+        if (deadline.Passed()) return -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return -1;
 }
 
 std::string g_mark;
@@ -115,10 +120,13 @@ TEST(OsServerLostTest, AKilledXServerEndsTheProcessWithoutItsExitHandlers) {
         _exit(127);
     }
     ::close(shown[1]);
-    const std::string display = ReadLine(shown[0], 20000);
+    bool late = false;
+    const std::string display = ReadLine(shown[0], 20000, &late);
     ::close(shown[0]);
     if (display.empty()) {
         testsupport::KillAndReap(server);
+        // A server still starting is a loaded machine, not a missing Xvfb.
+        ASSERT_FALSE(late) << "Xvfb told no display in time";
         GTEST_SKIP() << "needs Xvfb";
     }
 
@@ -141,14 +149,14 @@ TEST(OsServerLostTest, AKilledXServerEndsTheProcessWithoutItsExitHandlers) {
         _exit(127);
     }
     ::close(ready[1]);
-    const bool drawing = ReadLine(ready[0], 30000) == "r";
+    const bool drawing = ReadLine(ready[0], 30000, &late) == "r";
     ::close(ready[0]);
 
     ::kill(server, SIGTERM);
     if (WaitFor(server, 10000) < 0) testsupport::KillAndReap(server);
     const int status = WaitFor(child, 20000);
     if (status < 0) testsupport::KillAndReap(child);
-    ASSERT_TRUE(drawing) << "the drawing side did not start";
+    ASSERT_TRUE(drawing) << "the drawing side did not start" << (late ? " in time" : "");
     ASSERT_GE(status, 0) << "the program did not end when its server went";
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 1);

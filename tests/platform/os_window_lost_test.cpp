@@ -7,6 +7,7 @@
 #include "os_fixture.h"
 #include "platform/gfx/device.h"
 #include "platform/os/os_internal.h"
+#include "support/load_scaled.h"
 #include "support/x11_client.h"
 
 using ostest::Calls;
@@ -14,13 +15,16 @@ using ostest::OsTest;
 
 namespace {
 
-// Pumps until a WM_CLOSE comes or about two seconds pass; the messages taken, in order.
+// Pumps until a WM_CLOSE comes, or until nothing is left to take and two seconds (stretched by
+// the load) have passed: one pump on a loaded machine can outlast the wait, and what it queued
+// is still taken. The messages taken, in order.
 std::vector<os::Message> PumpUntilClose() {
     std::vector<os::Message> taken;
-    const uint32_t start = os::timeGetTime();
-    while (os::timeGetTime() - start < 2000) {
+    testsupport::LoadScaledDeadline deadline(2000);
+    for (;;) {
         os::Message m;
         if (!os::PeekMessage(&m, os::PM_REMOVE)) {
+            if (deadline.Passed()) break;
             SDL_Delay(5);
             continue;
         }

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +18,7 @@
 #include "core/settings.h"
 #include "datakit/scenario_files.h"
 #include "support/game_window.h"
+#include "support/load_scaled.h"
 #include "support/match_harness.h"
 #include "support/temp_dir.h"
 #include "support/x11_client.h"
@@ -77,19 +77,18 @@ void WriteScenario1() {
     files.Write();
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+// The frames of each start-up video: a minute's, so that only a close ends one before its last
+// frame, however slowly a loaded machine plays it.
+constexpr int kLongVideoFrames = 24 * 60;
 
-// Start-up videos of a minute each, so that only a close ends them within the test's time; the
-// settings leave test mode off, so they play.
+// The long start-up videos; the settings leave test mode off, so they play.
 void WriteLongStartUpVideos(ScopedWorkDir& dir) {
     dir.Write("Brimvale.ini", "FULL_SCREEN=0\nDEBUG=1\nMENU=0\nMODO=0\nPRUEBAS=0\nRESX=320\nRESY=240\n");
     video::TestClipSpec spec;
     spec.width = 48;
     spec.height = 32;
     spec.fps = 24;
-    spec.frames = 24 * 60;
+    spec.frames = kLongVideoFrames;
     spec.toneHz = 0;
     for (const char* name : {"Logo.mpg", "Intro.mpg"}) {
         std::string error;
@@ -97,22 +96,23 @@ void WriteLongStartUpVideos(ScopedWorkDir& dir) {
     }
 }
 
-// Runs the program, closing it with `close` once the first video plays; checks that it ended
-// through its normal shut-down, with 0, without the second video.
+// Runs the program, closing it with `close` once the first video plays; checks that the close
+// ended that video before its last frame, and the program through its normal shut-down, with 0,
+// without the second video.
 template <typename Close>
 void CloseDuringTheFirstVideo(ScopedWorkDir& dir, Close close) {
+    ResetVideoPlayback();
     std::atomic<bool> ended{false};
     std::thread closer([&] {
         while (!__atomic_load_n(&g_VideoPlayback.events, __ATOMIC_ACQUIRE))
             if (ended.load()) return;
         close(os::GetMainWindow());
     });
-    const auto start = std::chrono::steady_clock::now();
     int code = WinMain(nullptr, nullptr, "", 1);
     ended = true;
     closer.join();
     EXPECT_EQ(code, 0);
-    EXPECT_LT(SecondsSince(start), 20.0);
+    EXPECT_LT(g_VideoPlayback.lastStats.videoFrames, kLongVideoFrames) << "the first video played to its end";
     std::string log = dir.Read("debug.txt");
     EXPECT_NE(log.find("Reproduciendo video Logo.mpg"), std::string::npos) << log;
     EXPECT_EQ(log.find("Reproduciendo video Intro.mpg"), std::string::npos);
@@ -210,12 +210,12 @@ TEST_F(ProgramTest, AnUnreachableDisplayStopsTheStartUpWithAMessage) {
         chosen("SDL_VIDEODRIVER", nullptr);
     dir.Write("Brimvale.ini", "FULL_SCREEN=0\nPRUEBAS=1\n");
     testing::internal::CaptureStderr();
-    const auto start = std::chrono::steady_clock::now();
+    testsupport::LoadScaledDeadline atOnce(5000);
     int code = WinMain(nullptr, nullptr, "", 1);
-    const double seconds = SecondsSince(start);
+    const bool late = atOnce.Passed();
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(code, 0);
-    EXPECT_LT(seconds, 5.0);
+    EXPECT_FALSE(late) << "ended after " << atOnce.ElapsedMs() << " ms";
     EXPECT_NE(said.find("cannot open the display " + display), std::string::npos) << said;
     EXPECT_FALSE(os::GetMainWindow());
 }

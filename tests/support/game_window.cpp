@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "support/demo_data_folder.h"
+#include "support/load_scaled.h"
 #include "support/screen_picture.h"
 
 namespace fs = std::filesystem;
@@ -107,11 +108,10 @@ GameWindow::GameWindow(const GameWindowSetup& setup) : driver_(display_) {
     // A focus refused (the window between maps, say) is tried again within the same time. Three
     // programs starting at once on a loaded machine (a sanitizer build on a software rasteriser)
     // have been seen to take most of a minute; the wait ends as soon as the window is there.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!started_ && game_.Running() && !ToldAProblem() && std::chrono::steady_clock::now() < end) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    LoadScaledDeadline deadline(120000);
+    while (!started_ && game_.Running() && !ToldAProblem() && !deadline.Passed()) {
         // A second at a time, so that a told problem ends the wait.
-        started_ = driver_.FindWindow("Brimvale", int(std::min<long>(left.count(), 1000))) && driver_.Focus();
+        started_ = driver_.FindWindow("Brimvale", 1000) && driver_.Focus();
         if (!started_) Sleep(200);
     }
     if (!started_) Note("not started; the program is " + State());
@@ -135,8 +135,8 @@ GameWindow::~GameWindow() {
 
 bool GameWindow::Shot(gfx::Image* out) {
     if (!driver_.Key("F3")) return false;
-    const auto start = std::chrono::steady_clock::now();
-    for (int waited = 0; waited < 10000 && !ToldAProblem(); waited += 100) {
+    LoadScaledDeadline deadline(10000);
+    while (!deadline.Passed() && !ToldAProblem()) {
         for (const fs::directory_entry& e : fs::directory_iterator(folder_)) {
             const std::string name = e.path().filename().string();
             // The game writes a temporary and renames it.
@@ -144,20 +144,19 @@ bool GameWindow::Shot(gfx::Image* out) {
             if (LoadScreenshot(e.path(), out) && out->width == GAME_WINDOW_WIDTH &&
                 out->height == GAME_WINDOW_HEIGHT) {
                 seen_.insert(name);
-                const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-                Note(name + " after " + std::to_string(ms.count()) + " ms");
+                Note(name + " after " + std::to_string(deadline.ElapsedMs()) + " ms");
                 return true;
             }
         }
         Sleep(100);
     }
-    Note("no screenshot in 10 s");
+    Note("no screenshot in " + std::to_string(deadline.ElapsedMs()) + " ms");
     return false;
 }
 
 bool GameWindow::ShotUntil(gfx::Image* out, int ms, int everyMs, const std::function<bool(const gfx::Image&)>& accept) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end && game_.Running()) {
+    LoadScaledDeadline deadline(ms);
+    while (!deadline.Passed() && game_.Running()) {
         if (Shot(out) && accept(*out)) return true;
         Sleep(everyMs);
     }
@@ -184,16 +183,17 @@ std::vector<std::string> GameWindow::LogLines(const std::string& text) const {
 }
 
 bool GameWindow::WaitForLog(const std::string& text, int count, int ms) const {
-    const auto start = std::chrono::steady_clock::now();
-    for (int waited = 0; waited < ms && !ToldAProblem(); waited += 250) {
+    LoadScaledDeadline deadline(ms);
+    while (!ToldAProblem()) {
         if (int(LogLines(text).size()) >= count) {
-            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-            Note("log line " + std::to_string(count) + " \"" + text + "\" after " + std::to_string(took.count()) + " ms");
+            Note("log line " + std::to_string(count) + " \"" + text + "\" after " + std::to_string(deadline.ElapsedMs()) +
+                 " ms");
             return true;
         }
+        if (deadline.Passed()) break;
         Sleep(250);
     }
-    Note("no log line " + std::to_string(count) + " \"" + text + "\" in " + std::to_string(ms) + " ms");
+    Note("no log line " + std::to_string(count) + " \"" + text + "\" in " + std::to_string(deadline.ElapsedMs()) + " ms");
     return false;
 }
 

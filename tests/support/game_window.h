@@ -1,7 +1,8 @@
 // The real program on the demo data in a window on an X server of its own: a fresh folder with
 // the data set linked and chosen settings changed, the program started there, its screenshots
 // (F3) and its debug log read back. The folder stays behind for a look when the test failed, with
-// the game's output, the X server's and a journal of the test's steps.
+// the game's output, the X server's and a journal of the test's steps. Each time limit is what an
+// idle machine needs, stretched by the load (support/load_scaled.h).
 #pragma once
 
 #include <chrono>

@@ -17,6 +17,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/load_scaled.h"
+
 namespace fs = std::filesystem;
 
 extern char** environ;
@@ -195,10 +197,34 @@ int ChildProcess::Stop(int graceMs) {
     if (pid_ <= 0) return -2;
     if (!ended_) {
         kill(pid_, SIGTERM);
-        if (Wait(graceMs) == -1) {
+        if (Wait(LoadScaledMs(graceMs)) == -1) {
             status_ = KillAndReap(pid_);
             ended_ = true;
         }
+    }
+    const int code = WIFEXITED(status_) ? WEXITSTATUS(status_) : -2;
+    pid_ = -1;
+    return code;
+}
+
+bool ChildProcess::Freeze() {
+    if (pid_ <= 0 || ended_) return false;
+    kill(pid_, SIGSTOP);
+    int status = 0;
+    pid_t got;
+    while ((got = waitpid(pid_, &status, WUNTRACED)) < 0 && errno == EINTR) {
+    }
+    if (got == pid_ && WIFSTOPPED(status)) return true;
+    if (got == pid_) status_ = status;
+    ended_ = true;
+    return false;
+}
+
+int ChildProcess::Kill() {
+    if (pid_ <= 0) return -2;
+    if (!ended_) {
+        status_ = KillAndReap(pid_);
+        ended_ = true;
     }
     const int code = WIFEXITED(status_) ? WEXITSTATUS(status_) : -2;
     pid_ = -1;
@@ -220,10 +246,11 @@ int RunTool(const std::vector<std::string>& argv, const std::vector<std::string>
             if (out) out->append(buffer, size_t(n));
     };
     int code = -1;
-    for (int waited = 0; started; waited += 5) {
+    LoadScaledDeadline deadline(timeoutMs);
+    while (started) {
         drain();
         code = tool.Wait(0);
-        if (code != -1 || waited >= timeoutMs) break;
+        if (code != -1 || deadline.Passed()) break;
         Sleep(5);
     }
     if (started && code == -1) tool.Stop(0);
@@ -279,7 +306,8 @@ bool VirtualDisplay::TryServer(int display, int width, int height, const fs::pat
     fcntl(fds[0], F_SETFL, O_NONBLOCK);
     std::string told;
     bool ended = !started;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(readyMs_);
+    const bool exact = readyMs_ > 0;
+    LoadScaledDeadline ready(exact ? readyMs_ : kReadyMs);
     while (!ended && told.find('\n') == std::string::npos) {
         char c[32];
         const ssize_t n = read(fds[0], c, sizeof c);
@@ -288,9 +316,10 @@ bool VirtualDisplay::TryServer(int display, int width, int height, const fs::pat
             continue;
         }
         ended = n == 0 || !server_.Running();
-        if (ended || std::chrono::steady_clock::now() >= end) break;
+        if (ended || (exact ? ready.ElapsedMs() >= readyMs_ : ready.Passed())) break;
         Sleep(10);
     }
+    const int waitedMs = exact ? readyMs_ : ready.ElapsedMs();
     close(fds[0]);
     const size_t newline = told.find('\n');
     const std::string number = newline == std::string::npos ? "" : told.substr(0, newline);
@@ -302,17 +331,19 @@ bool VirtualDisplay::TryServer(int display, int width, int height, const fs::pat
         *why = "could not be started";
         return false;
     }
-    // The displays it took: the one it was given, or those it listens on, read while it still
-    // runs. One stuck in its start-up heeds no SIGTERM.
+    // The displays it took: the one it was given, or those it listens on, read while it is
+    // stopped, so that one still coming up takes none between the look and the kill. It is
+    // killed outright: one stuck in its start-up heeds no SIGTERM, and the socket files it
+    // leaves are removed here.
     const pid_t pid = server_.Pid();
-    std::set<int> displays = ended ? std::set<int>{} : DisplaysOf(pid);
+    std::set<int> displays = !ended && server_.Freeze() ? DisplaysOf(pid) : std::set<int>{};
     if (display >= 0) displays.insert(display);
-    const int code = server_.Stop(1000);
+    const int code = server_.Kill();
     for (int n : displays) RemoveLeftSocket(n);
     held->insert(displays.begin(), displays.end());
     *why = "(pid " + std::to_string(pid);
     for (int n : displays) *why += (n == *displays.begin() ? ", display :" : " and :") + std::to_string(n);
-    *why += !ended          ? ") told no display in " + std::to_string(readyMs_) + " ms"
+    *why += !ended          ? ") told no display in " + std::to_string(waitedMs) + " ms"
             : code == -2    ? ") ended by a signal before it told a display"
                             : ") ended with " + std::to_string(code) + " before it told a display";
     return false;

@@ -1,6 +1,8 @@
 // The real program as other processes see it: an X server of its own (Xvfb), the game started in
 // a data folder on that display, and xdotool's keys and clicks. Every process started here is
-// ended by its own id, first asked (SIGTERM closes the game's window), then killed.
+// ended by its own id, first asked (SIGTERM closes the game's window), then killed. The time
+// limits given are what an idle machine needs, stretched by the load where it says so
+// (support/load_scaled.h).
 #pragma once
 
 #include <sys/types.h>
@@ -36,11 +38,17 @@ public:
                const std::filesystem::path& folder = {}, const std::filesystem::path& logFile = {},
                int outFd = -1, int keepFd = -1);
     bool Running();
-    // The exit code once it ended within `ms`; -1 while it still runs, -2 when a signal ended it.
+    // The exit code once it ended within `ms` (exactly); -1 while it still runs, -2 when a signal
+    // ended it.
     int Wait(int ms);
-    // SIGTERM, up to `graceMs` to end, then SIGKILL and a wait until it is reaped; returns the
-    // exit code as Wait does.
+    // SIGTERM, up to `graceMs` (stretched by the load) to end, then SIGKILL and a wait until it is
+    // reaped; returns the exit code as Wait does.
     int Stop(int graceMs = 3000);
+    // SIGSTOP, then a wait until it has stopped or ended, so that what it holds can be read while
+    // it takes nothing more; true when it is stopped.
+    bool Freeze();
+    // SIGKILL and a wait until it is reaped, also when stopped; the exit code as Wait gives it.
+    int Kill();
     pid_t Pid() const { return pid_; }
 
 private:
@@ -49,8 +57,8 @@ private:
     bool ended_ = false;
 };
 
-// Runs a tool to its end (killed after `timeoutMs`); its exit code, -1 on a time-out. Standard
-// output is returned in *out when asked for.
+// Runs a tool to its end (killed after `timeoutMs`, stretched by the load); its exit code, -1 on a
+// time-out. Standard output is returned in *out when asked for.
 int RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& env, int timeoutMs,
             std::string* out = nullptr);
 
@@ -58,9 +66,10 @@ int RunTool(const std::vector<std::string>& argv, const std::vector<std::string>
 // output goes to `logFile` when one is named. With a `screenFolder`, the server keeps its screen
 // in a file there, which anyone can read at any moment.
 // A server that tells no display within the wait (one was seen to take a display, write its
-// screen file and then say nothing, on a loaded machine) is killed and reaped, the socket file it
-// left is removed while nobody answers on it, and another is started on a display past the ones
-// it held, up to kServerTries servers in all; each one given up is told to the journal.
+// screen file and then say nothing, on a loaded machine) is stopped, the displays it listens on
+// are read, it is killed and reaped, the socket files it left are removed while nobody answers on
+// them, and another is started on a display past the ones it held, up to kServerTries servers in
+// all; each one given up is told to the journal. The wait is ten seconds, stretched by the load.
 class VirtualDisplay {
 public:
     static constexpr int kServerTries = 3;
@@ -75,7 +84,8 @@ public:
     // Servers the last Start started.
     int Tries() const { return tries_; }
     // For the tests of this class: the program run in Xvfb's place, with Xvfb's arguments, and
-    // how long a server has to tell its display.
+    // how long exactly a server has to tell its display (not stretched: a stand-in that never
+    // answers costs that much; 0 is the stretched wait again).
     void SetServer(const std::string& program) { program_ = program; }
     void SetReadyMs(int ms) { readyMs_ = ms; }
     void SetJournal(std::function<void(const std::string&)> journal) { journal_ = std::move(journal); }
@@ -88,7 +98,8 @@ private:
     std::string name_;
     std::filesystem::path screenFile_;
     std::string program_;
-    int readyMs_ = 10000;
+    static constexpr int kReadyMs = 10000;
+    int readyMs_ = 0;
     int tries_ = 0;
     std::function<void(const std::string&)> journal_;
 };
