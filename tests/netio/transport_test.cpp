@@ -1071,7 +1071,9 @@ TEST_F(TransportTest, TheLateBoundIsSmallOnLoopbackAndCappedOnAFarLink) {
     }
     std::sort(nearBounds.begin(), nearBounds.end());
     EXPECT_GT(nearBounds.back(), 0u);
-    EXPECT_LT(nearBounds[nearBounds.size() / 2], 500u);
+    // Below the five default waits of a link not yet measured (2500 ms), with room for the round
+    // trips a loaded machine, or a sanitizer, gives loopback.
+    EXPECT_LT(nearBounds[nearBounds.size() / 2], kMaxLateBoundMs / 4);
     EXPECT_EQ(server.LateBoundMs(farId), kMaxLateBoundMs);
     // Gone, the player has none, and the one still in keeps its own.
     peers.front()->client.Close();
