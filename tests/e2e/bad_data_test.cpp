@@ -85,7 +85,7 @@ protected:
                                dir.path(), log));
         int code = -1;
         std::string output;
-        testsupport::LoadScaledDeadline deadline(kEndWithinMs);
+        LoadScaledDeadline deadline(kEndWithinMs);
         for (;;) {
             code = game.Wait(100);
             output = ReadAll(log);
@@ -97,8 +97,9 @@ protected:
             EXPECT_EQ(code, -1) << "a missing texture pack is told, and the match goes on";
             game.Stop();
         } else {
-            EXPECT_EQ(code, c.exitCode) << (code == -1 ? "still running after " + std::to_string(deadline.ElapsedMs()) + " ms" : "")
-                                        << "\n" << output;
+            const std::string late =
+                code == -1 ? "still running after " + std::to_string(deadline.ElapsedMs()) + " ms" : "";
+            EXPECT_EQ(code, c.exitCode) << late << "\n" << output;
         }
         for (const std::string& t : c.told) EXPECT_NE(output.find(t), std::string::npos) << t << "\n" << output;
         if (printed) *printed = output;

@@ -186,14 +186,15 @@ bool GameWindow::WaitForLog(const std::string& text, int count, int ms) const {
     LoadScaledDeadline deadline(ms);
     while (!ToldAProblem()) {
         if (int(LogLines(text).size()) >= count) {
-            Note("log line " + std::to_string(count) + " \"" + text + "\" after " + std::to_string(deadline.ElapsedMs()) +
-                 " ms");
+            Note("log line " + std::to_string(count) + " \"" + text + "\" after " +
+                 std::to_string(deadline.ElapsedMs()) + " ms");
             return true;
         }
         if (deadline.Passed()) break;
         Sleep(250);
     }
-    Note("no log line " + std::to_string(count) + " \"" + text + "\" in " + std::to_string(deadline.ElapsedMs()) + " ms");
+    Note("no log line " + std::to_string(count) + " \"" + text + "\" in " + std::to_string(deadline.ElapsedMs()) +
+         " ms");
     return false;
 }
 
