@@ -225,7 +225,8 @@ void Character::UpdateStates() {
     }
     FollowWithAttachedEffect(IsSpawnOrRiseGlow);
 
-    if (dead && g_Match.state == 0 && now - deathTime > RISE_AFTER_DEATH_MS) SetAnimation(side == 0 ? 191 : 193, 0, 1, 0);
+    if (dead && g_Match.state == 0 && now - deathTime > RISE_AFTER_DEATH_MS)
+        SetAnimation(side == 0 ? 191 : 193, 0, 1, 0);
 
     const PathMap* map = ScenarioPathMap();
     const bool fallen = map && position.y <= map->min.y - 150.0f;

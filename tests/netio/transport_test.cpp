@@ -123,7 +123,9 @@ protected:
     Server server;
     std::vector<std::unique_ptr<Peer>> peers;
 
-    void StartHost(uint32_t helloMs = kHelloTimeoutMs) {
+    void StartHost(uint32_t helloMs = kHelloTimeoutMs) { StartHost(hostLog.ForServer(), helloMs); }
+    // The same host, with callbacks of the test's own.
+    void StartHost(const ServerCallbacks& cb, uint32_t helloMs = kHelloTimeoutMs) {
         ServerDesc d;
         d.port = 0;
         d.bindAddress = "127.0.0.1";
@@ -132,7 +134,7 @@ protected:
         d.appDataSize = 8;
         for (uint8_t i = 0; i < 8; ++i) d.appData[i] = uint8_t(0xA0 + i);
         d.helloTimeoutMs = helloMs;
-        ASSERT_TRUE(server.Start(d, hostLog.ForServer()));
+        ASSERT_TRUE(server.Start(d, cb));
         ASSERT_NE(server.Port(), 0);
     }
     // A client that asked to join; `joined` waits for the host's answer. `port` is the host's
@@ -645,11 +647,7 @@ TEST_F(TransportTest, WhatOvertakesALostAcceptWaitsForItAndTheJoinSucceeds) {
         server.SendTo(id, first.data(), first.size());
         server.SendTo(0, second.data(), second.size());
     };
-    ServerDesc d;
-    d.port = 0;
-    d.bindAddress = "127.0.0.1";
-    d.application = kApp;
-    ASSERT_TRUE(server.Start(d, cb));
+    ASSERT_NO_FATAL_FAILURE(StartHost(cb));
     Loss loss;
     loss.accepts = 1;
     SlowLink link(server.Port(), 20, loss);
@@ -673,11 +671,7 @@ TEST_F(TransportTest, AJoinEndedBeforeItsLostAcceptLeavesNothingForTheNextJoin) 
         joined(id, name);
         if (name == "refused") server.SendTo(id, first.data(), first.size());
     };
-    ServerDesc d;
-    d.port = 0;
-    d.bindAddress = "127.0.0.1";
-    d.application = kApp;
-    ASSERT_TRUE(server.Start(d, cb));
+    ASSERT_NO_FATAL_FAILURE(StartHost(cb));
     Loss loss;
     loss.accepts = 1000;
     SlowLink link(server.Port(), 20, loss);
